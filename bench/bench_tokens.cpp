@@ -24,7 +24,9 @@ const std::vector<std::unique_ptr<testing::TokenProcess>>& BenchTokens::Ensure(s
   while (tokens_.size() < count) {
     char name[32];
     std::snprintf(name, sizeof(name), "bench%02zu", tokens_.size());
-    tokens_.push_back(std::make_unique<testing::TokenProcess>(directory_, name));
+    // The token's own PIN protection: a benchmark measures what users get.
+    tokens_.push_back(std::make_unique<testing::TokenProcess>(directory_, name, std::vector<std::string>{"--init"},
+                                                              std::string(), testing::PinKdf::kReal));
     Require(tokens_.back()->running(), "velm-tokend did not start");
   }
   return tokens_;

@@ -32,7 +32,8 @@ void BM_Sm4EncryptUpdate64K(benchmark::State& state) {
 }
 BENCHMARK(BM_Sm4EncryptUpdate64K)->Unit(benchmark::kMillisecond);
 
-// A wrong administrator PIN costs a retry, which the token writes durably
+// A wrong administrator PIN costs a key derivation (the token judges a PIN
+// by unwrapping its token key) and a retry, which the token writes durably
 // before it answers; the right PIN then restores the count (another write).
 void BM_WrongPin(benchmark::State& state) {
   BenchSession session;

@@ -68,25 +68,35 @@ bool SendPacket(int fd, const std::vector<uint8_t>& packet) {
 }
 
 ReceiveResult ReceivePacket(int fd, std::vector<uint8_t>* packet, int timeout_ms) {
-  struct pollfd pfd {};
-  pfd.fd = fd;
-  pfd.events = POLLIN;
-  for (;;) {
-    int ready = poll(&pfd, 1, timeout_ms);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return ReceiveResult::kFailed;
-    if (ready == 0) return ReceiveResult::kTimedOut;
-    break;
+  // A timeout of 0 takes only what is there already: no poll is needed.
+  int flags = timeout_ms == 0 ? MSG_DONTWAIT : 0;
+  if (timeout_ms != 0) {
+    struct pollfd pfd {};
+    pfd.fd = fd;
+    pfd.events = POLLIN;
+    for (;;) {
+      int ready = poll(&pfd, 1, timeout_ms);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) return ReceiveResult::kFailed;
+      if (ready == 0) return ReceiveResult::kTimedOut;
+      break;
+    }
   }
-  packet->resize(kMaxPacket + 1);
+  // The packet's length first (MSG_TRUNC gives it whole), so that only its
+  // own bytes are allocated and zeroed, not room for the largest packet.
+  uint8_t probe = 0;
+  ssize_t size = 0;
+  do {
+    size = recv(fd, &probe, 1, MSG_PEEK | MSG_TRUNC | flags);
+  } while (size < 0 && errno == EINTR);
+  if (size < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? ReceiveResult::kTimedOut : ReceiveResult::kFailed;
+  if (size == 0) return ReceiveResult::kClosed;
+  if (static_cast<size_t>(size) > kMaxPacket) return ReceiveResult::kFailed;  // oversized: refused
+  packet->resize(static_cast<size_t>(size));
   for (;;) {
-    ssize_t got = recv(fd, packet->data(), packet->size(), MSG_TRUNC);
+    ssize_t got = recv(fd, packet->data(), packet->size(), flags);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return ReceiveResult::kFailed;
-    if (got == 0) return ReceiveResult::kClosed;
-    if (static_cast<size_t>(got) > kMaxPacket) return ReceiveResult::kFailed;  // oversized: refused
-    packet->resize(static_cast<size_t>(got));
-    return ReceiveResult::kOk;
+    return got == size ? ReceiveResult::kOk : ReceiveResult::kFailed;
   }
 }
 

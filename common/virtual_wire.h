@@ -53,8 +53,8 @@ bool SendPacket(int fd, const uint8_t* data, size_t size);
 bool SendPacket(int fd, const std::vector<uint8_t>& packet);
 
 enum class ReceiveResult { kOk, kTimedOut, kClosed, kFailed };
-// Waits up to timeout_ms (negative: forever) for one packet of at most
-// kMaxPacket bytes.
+// Waits up to timeout_ms (negative: forever; 0: only a packet already
+// there) for one packet of at most kMaxPacket bytes.
 ReceiveResult ReceivePacket(int fd, std::vector<uint8_t>* packet, int timeout_ms);
 
 }  // namespace velm::wire

@@ -19,7 +19,8 @@ constexpr int kMaxKeyGenerations = 2;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velm::token;
   static const Dispatcher dispatcher;
-  TokenState state = MakeInitialState(Identity(), InitialSecrets());
+  // PIN wraps with few rounds: a fuzzer must verify PINs by the thousand.
+  TokenState state = MakeInitialState(Identity(), InitialSecrets(), kTestOnlyPinKdfIterations);
   Session session;
   int generations = 0;
   size_t pos = 0;
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       pos += length;
       continue;
     }
-    CommandContext context{state, session};
+    CommandContext context{state, session, false, kTestOnlyPinKdfIterations};
     Reply reply = dispatcher.Dispatch(context, data + pos, length);
     if (!reply.fits()) __builtin_trap();
     pos += length;

@@ -9,7 +9,10 @@ cd "$top"
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-./build-release/bench/velm_bench --benchmark_repetitions="${VELM_BENCH_REPETITIONS:-3}" \
+# Repetitions run interleaved in random order: a figure and its floor are
+# measured across the same stretch of time on a shared machine.
+./build-release/bench/velm_bench --benchmark_repetitions="${VELM_BENCH_REPETITIONS:-5}" \
+  --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true --benchmark_format=json > "$out/bench.json"
 ./build-release/bench/velm_token_memory > "$out/memory.txt"
 python3 "$top/scripts/bench_report.py" "$out/bench.json" "$out/memory.txt"

@@ -54,7 +54,8 @@ def main():
                          f"{t[key] / count * 1e6:.0f} us", "(reported)", "", ""))
     if "BM_WrongPin" in t and "BM_PinInfo" in t:
         rows.append(("wrong PIN (durable change) / PIN information (no change)",
-                     f"{t['BM_WrongPin'] / t['BM_PinInfo']:.1f}x", "(reported)", "", ""))
+                     f"{t['BM_WrongPin'] / t['BM_PinInfo']:.1f}x", "(reported)", "",
+                     "a PIN is judged by its key derivation, 100,000 PBKDF2 rounds"))
     if "tokend_peak_kib_10k" in mem:
         peak = mem["tokend_peak_kib_10k"] / 1024
         ratio("velm-tokend peak RSS after 10,000 commands (MiB)", peak, 16, higher_is_better=False)

@@ -35,9 +35,9 @@ class AgreementE2eTest : public ::testing::Test {
   void SetUp() override {
     token_.Stop();
     ASSERT_TRUE(EditTokenState(token_.state_path(), [&](token::TokenState& state) {
-      auto& containers = state.applications[0].containers;
-      points_[0] = PutSm2SigningKey(containers[0], PrivateScalar(KeyKind::kSm2));
-      points_[1] = PutSm2SigningKey(containers[1]);
+      token::Application& app = state.applications[0];
+      points_[0] = PutSm2SigningKey(app, 0, PrivateScalar(KeyKind::kSm2));
+      points_[1] = PutSm2SigningKey(app, 1);
     }));
     ASSERT_TRUE(token_.Start());
     ASSERT_EQ(SKF_ConnectDev(S(token_.socket_path()), &dev_), SAR_OK);

@@ -8,7 +8,7 @@
 
 #include "tests/support/reference_crypto.h"
 #include "tests/support/token_process.h"
-#include "token/state/state_store.h"
+#include "tests/support/prepared_state.h"
 #include "velmskf/velmskf.h"
 
 namespace velm::testing {
@@ -244,24 +244,16 @@ class FilledContainersE2eTest : public ApplicationE2eTest {
  protected:
   void SetUp() override {
     token_.Stop();
-    {
-      token::StateStore store;
-      std::string error;
-      ASSERT_TRUE(store.Open(token_.state_path(), nullptr, &error)) << error;
-      auto& apps = store.state().applications;
-      apps[1].present = true;
-      apps[1].name = "Second";
-      apps[1].admin.value = SecureString(std::string("11111111"));
-      apps[1].user.value = SecureString(std::string("2222"));
+    ASSERT_TRUE(EditTokenState(token_.state_path(), [](token::TokenState& state) {
+      auto& apps = state.applications;
+      PutApplication(apps[1], "Second", "11111111", "2222");
+      PutPlaceholderKeyPair(apps[0], 0, "947");
+      PutPlaceholderKeyPair(apps[1], 0, "2222");
       for (token::Application& app : apps) {
-        app.containers[0].sign.private_key = SecureBytes(32);
-        app.containers[0].sign.private_key[31] = 1;
-        app.containers[0].sign.public_key.fill(2);
         app.containers[2].certificates[1].data = {0x30, 0x00};
         app.containers[2].certificates[1].total_length = 2;
       }
-      ASSERT_TRUE(store.Commit(&error)) << error;
-    }
+    }));
     ASSERT_TRUE(token_.Start());
   }
 };

@@ -12,7 +12,7 @@
 #include "tests/support/sm2_reference.h"
 #include "tests/support/test_keys.h"
 #include "tests/support/token_process.h"
-#include "token/state/state_store.h"
+#include "tests/support/prepared_state.h"
 #include "velmskf/velmskf.h"
 
 namespace velm::testing {
@@ -184,17 +184,15 @@ TEST_F(LegacyE2eTest, EccContainerFilesFillTheSlotsSigningKeyAndCertificate) {
 
   // The token keeps them as the slot's signing key pair and certificate.
   token_.Stop();
-  token::StateStore store;
-  std::string error;
-  ASSERT_TRUE(store.Open(token_.state_path(), nullptr, &error)) << error;
-  const token::ContainerSlot& slot = store.state().applications[0].containers[1];
+  token::TokenState state;
+  ASSERT_TRUE(ReadTokenState(token_.state_path(), &state));
+  const token::ContainerSlot& slot = state.applications[0].containers[1];
   EXPECT_EQ(slot.sign.curve, NID_sm2);
-  EXPECT_EQ(Bytes(slot.sign.private_key.data(), slot.sign.private_key.data() + slot.sign.private_key.size()),
-            PrivateScalar(KeyKind::kSm2));
+  EXPECT_EQ(OpenedKey(state.applications[0], {token::PlaceKind::kSigning, 1}), PrivateScalar(KeyKind::kSm2));
   EXPECT_EQ(Bytes(slot.sign.public_key.begin(), slot.sign.public_key.end()), PublicPoint(KeyKind::kSm2));
   EXPECT_EQ(slot.certificates[1].data, pem);
   EXPECT_EQ(slot.certificates[1].total_length, pem.size());
-  const token::ContainerSlot& cert_only = store.state().applications[0].containers[2];
+  const token::ContainerSlot& cert_only = state.applications[0].containers[2];
   EXPECT_EQ(cert_only.certificates[1].data, PemCertificate(KeyKind::kP256));
   EXPECT_FALSE(cert_only.sign.present());
 }

@@ -176,11 +176,7 @@ TEST_F(RsaE2eTest, AnExportedSessionKeyWrapsAnEnvelopeThatImports) {
 TEST_F(RsaE2eTest, TheContainersOwnApplicationIsUsedWhenAnotherWasSelectedLast) {
   token_.Stop();
   ASSERT_TRUE(EditTokenState(token_.state_path(), [](token::TokenState& state) {
-    token::Application& second = state.applications[1];
-    second.present = true;
-    second.name = "Second";
-    second.admin.value = SecureString(std::string("11111111"));
-    second.user.value = SecureString(std::string("2222"));
+    PutApplication(state.applications[1], "Second", "11111111", "2222");
   }));
   ASSERT_TRUE(token_.Start());
   ULONG retries = 0;

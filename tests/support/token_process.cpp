@@ -103,8 +103,8 @@ TokendResult RunTokend(const std::vector<std::string>& args, int timeout_ms) {
 }
 
 TokenProcess::TokenProcess(const TokenDirectory& dir, const std::string& name, std::vector<std::string> extra,
-                           std::string state)
-    : dir_(dir.path()), name_(name), extra_(std::move(extra)), state_(std::move(state)) {
+                           std::string state, PinKdf kdf)
+    : dir_(dir.path()), name_(name), extra_(std::move(extra)), state_(std::move(state)), kdf_(kdf) {
   if (state_.empty()) state_ = dir_ + "/" + name_ + ".state";
   socket_path_ = dir_ + "/" + name_;
   Start();
@@ -115,6 +115,7 @@ TokenProcess::~TokenProcess() { Stop(); }
 bool TokenProcess::Start() {
   if (pid_ > 0) return true;
   std::vector<std::string> args = {"--state", state_, "--dir", dir_, "--name", name_};
+  if (kdf_ == PinKdf::kTestOnly) args.push_back("--test-only-fast-pin-kdf");
   args.insert(args.end(), extra_.begin(), extra_.end());
   int fd = -1;
   pid_ = Spawn(args, &fd);

@@ -33,12 +33,18 @@ struct TokendResult {
 // Runs velm-tokend with arguments to completion (for refused starts).
 TokendResult RunTokend(const std::vector<std::string>& args, int timeout_ms = 10000);
 
+// How a token protects its PINs at rest: test tokens use the test-only
+// key derivation (--test-only-fast-pin-kdf), so that suites that verify
+// PINs by the hundred stay fast; benchmarks and the tests of the real
+// protection use the token's own.
+enum class PinKdf { kTestOnly, kReal };
+
 class TokenProcess {
  public:
   // Starts velm-tokend --state STATE --dir DIR --name NAME [extra]; waits for
   // its ready line. state defaults to DIR/NAME.state.
   TokenProcess(const TokenDirectory& dir, const std::string& name, std::vector<std::string> extra = {"--init"},
-               std::string state = "");
+               std::string state = "", PinKdf kdf = PinKdf::kTestOnly);
   ~TokenProcess();
 
   bool running() const { return pid_ > 0; }
@@ -58,6 +64,7 @@ class TokenProcess {
   std::string name_;
   std::vector<std::string> extra_;
   std::string state_;
+  PinKdf kdf_;
   std::string socket_path_;
   std::string ready_line_;
   pid_t pid_ = -1;

@@ -24,9 +24,9 @@ class AgreementCommandsTest : public TokenFixture {
   void SetUp() override {
     token_.Stop();
     ASSERT_TRUE(EditTokenState(token_.state_path(), [&](token::TokenState& state) {
-      auto& containers = state.applications[0].containers;
-      public_keys_[0] = PutSm2SigningKey(containers[0], PrivateScalar(KeyKind::kSm2));
-      public_keys_[1] = PutSm2SigningKey(containers[1]);
+      token::Application& app = state.applications[0];
+      public_keys_[0] = PutSm2SigningKey(app, 0, PrivateScalar(KeyKind::kSm2));
+      public_keys_[1] = PutSm2SigningKey(app, 1);
     }));
     ASSERT_TRUE(token_.Start());
     ASSERT_EQ(Select(0), 0);

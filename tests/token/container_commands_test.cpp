@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "tests/token/token_fixture.h"
-#include "token/state/state_store.h"
+#include "tests/support/prepared_state.h"
 
 namespace velm::testing {
 namespace {
@@ -17,27 +17,15 @@ class ContainerCommandsTest : public TokenFixture {
   // first application, and a key pair in slot 0 of a second one.
   void FillSlots() {
     token_.Stop();
-    {
-      token::StateStore store;
-      std::string error;
-      ASSERT_TRUE(store.Open(token_.state_path(), nullptr, &error)) << error;
-      auto& apps = store.state().applications;
-      StoreKeyPair(&apps[0].containers[0]);
+    ASSERT_TRUE(EditTokenState(token_.state_path(), [](token::TokenState& state) {
+      auto& apps = state.applications;
+      PutPlaceholderKeyPair(apps[0], 0);
       apps[0].containers[2].certificates[1].data = {0x30, 0x00};
       apps[0].containers[2].certificates[1].total_length = 2;
-      apps[1].present = true;
-      apps[1].name = "Second";
-      for (token::Pin* pin : {&apps[1].admin, &apps[1].user}) pin->value = SecureString(std::string("1"));
-      StoreKeyPair(&apps[1].containers[0]);
-      ASSERT_TRUE(store.Commit(&error)) << error;
-    }
+      PutApplication(apps[1], "Second", "1", "1");
+      PutPlaceholderKeyPair(apps[1], 0, "1");
+    }));
     ASSERT_TRUE(token_.Start());
-  }
-
-  static void StoreKeyPair(token::ContainerSlot* slot) {
-    slot->sign.private_key = SecureBytes(32);
-    slot->sign.private_key[31] = 1;
-    slot->sign.public_key.fill(2);
   }
 
   uint8_t Occupied(uint8_t slot) {

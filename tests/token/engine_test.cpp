@@ -18,9 +18,9 @@ TEST(EngineTest, ALoginWhoseRetryRestoreCannotBeStoredIsWithdrawn) {
   char dir[] = "/tmp/velm-engine-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   std::string path = std::string(dir) + "/state";
-  TokenState initial = MakeInitialState(Identity(), InitialSecrets());
+  TokenState initial = MakeInitialState(Identity(), InitialSecrets(), kTestOnlyPinKdfIterations);
   initial.applications[0].user.remaining = 4;  // a right PIN restores the count: a change
-  StateStore store;
+  StateStore store(kTestOnlyPinKdfIterations);
   std::string error;
   ASSERT_TRUE(store.Open(path, &initial, &error)) << error;
   Engine engine(store);
@@ -35,6 +35,7 @@ TEST(EngineTest, ALoginWhoseRetryRestoreCannotBeStoredIsWithdrawn) {
   EXPECT_EQ(StatusOf(engine.Process(verify, sizeof(verify))), -3000);
   EXPECT_EQ(engine.state().applications[0].user.remaining, 4);
   EXPECT_EQ(engine.session().login[0], kRoleNone);
+  EXPECT_TRUE(engine.session().token_keys[0].empty()) << "no token key without the login";
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include <openssl/core_names.h>
 #include <openssl/objects.h>
 
+#include "tests/support/reference_crypto.h"
+#include "tests/support/sm2_reference.h"
 #include "tests/support/test_keys.h"
 #include "token/crypto/block_cipher.h"
 #include "token/crypto/ec_keys.h"
 #include "token/crypto/rsa_keys.h"
+#include "token/crypto/sm2_signer.h"
 
 namespace velm::token {
 namespace {
@@ -66,6 +69,43 @@ TEST(EcKeysTest, GeneratedPairsAreConsistentAndBadValuesRefused) {
   EcPointBytes off_curve = again;
   off_curve[63] ^= 1;
   EXPECT_FALSE(EcPublicKey(NID_sm2, off_curve));
+}
+
+// The signer with ephemerals made ahead of use, made on demand, and from a
+// pool that is emptied faster than its worker fills it.
+TEST(Sm2SignerTest, SignaturesVerifyWithOpenSslWhereverTheEphemeralComesFrom) {
+  Sm2Signer signer;
+  ASSERT_TRUE(signer.Init(testing::PrivateScalar(KeyKind::kSm2).data()));
+  EVP_PKEY* key = testing::TestKey(KeyKind::kSm2);
+  Sm2EphemeralPool pool(4);
+  Bytes previous;
+  for (int i = 0; i < 40; ++i) {
+    Bytes e = testing::Sm3(Bytes(1, static_cast<uint8_t>(i)));
+    if (i % 10 == 0) e.assign(32, 0xff);  // a digest above the group order
+    SecureBytes signature;
+    ASSERT_TRUE(signer.Sign(e.data(), i % 2 == 0 ? &pool : nullptr, &signature)) << i;
+    Bytes rs(signature.data(), signature.data() + signature.size());
+    EXPECT_TRUE(testing::OpenSslSm2VerifiesDigest(key, e, rs)) << i;
+    EXPECT_NE(rs, previous) << "every signature takes a fresh k";
+    previous = rs;
+  }
+}
+
+TEST(Sm2SignerTest, ScalarsWithoutAUsableKeyAreRefused) {
+  // n - 1 (1 + d would be n) and 0; n - 2 is the largest usable scalar.
+  Bytes order = testing::FromHex("FFFFFFFEFFFFFFFFFFFFFFFFFFFFFFFF7203DF6B21C6052B53BBF40939D54123");
+  Bytes minus_one = order, minus_two = order;
+  minus_one.back() -= 1;
+  minus_two.back() -= 2;
+  Sm2Signer signer;
+  EXPECT_FALSE(signer.Init(Bytes(32, 0).data()));
+  EXPECT_FALSE(signer.Init(minus_one.data()));
+  EXPECT_FALSE(signer.Init(order.data()));
+  EXPECT_FALSE(signer.ready());
+  SecureBytes signature;
+  EXPECT_FALSE(signer.Sign(Bytes(32, 1).data(), nullptr, &signature));
+  ASSERT_TRUE(signer.Init(minus_two.data()));
+  ASSERT_TRUE(signer.Sign(Bytes(32, 1).data(), nullptr, &signature));
 }
 
 TEST(RsaKeysTest, ModulusAndExponentsRebuildTheWholeKey) {

@@ -6,6 +6,7 @@
 #include <openssl/objects.h>
 
 #include "common/openssl_ptr.h"
+#include "tests/support/prepared_state.h"
 #include "tests/support/test_keys.h"
 #include "token/commands/dispatcher.h"
 #include "token/crypto/rsa_keys.h"
@@ -56,14 +57,21 @@ class LegacyCommandsTest : public ::testing::Test {
   };
 
   Answer Send(const Bytes& frame) {
-    CommandContext context{state_, session_};
+    CommandContext context{state_, session_, false, kTestOnlyPinKdfIterations};
     Reply reply = dispatcher_.Dispatch(context, frame.data(), frame.size());
     changed_ = context.changed;
     const SecureBytes& bytes = reply.bytes();
     return {reply.status(), Bytes(bytes.data() + 2, bytes.data() + bytes.size())};
   }
   int16_t Status(const Bytes& frame) { return Send(frame).status; }
-  void LogIn(int app = 0) { session_.login[app] = kRoleUser; }
+  // The user PIN of application app verified (0xb5 on it).
+  void LogIn(int app = 0) {
+    int selected = session_.selected_application;
+    session_.selected_application = app;
+    ASSERT_EQ(Status({0xb5, 1, 3, '9', '4', '7'}), 0);
+    session_.selected_application = selected;
+  }
+  Bytes Opened(KeyPlace place, int app = 0) { return testing::OpenedKey(state_.applications[app], place); }
 
   // code; index; u16 offset; u8 length; bytes; zero — in chunks of 128.
   int16_t WriteChunks(uint8_t code, uint8_t index, const Bytes& data) {
@@ -117,7 +125,7 @@ class LegacyCommandsTest : public ::testing::Test {
 
   ContainerSlot& Slot(int index, int app = 0) { return state_.applications[app].containers[index]; }
 
-  TokenState state_ = MakeInitialState(Identity(), InitialSecrets());
+  TokenState state_ = MakeInitialState(Identity(), InitialSecrets(), kTestOnlyPinKdfIterations);
   Session session_;
   Dispatcher dispatcher_;
   bool changed_ = false;
@@ -179,8 +187,7 @@ TEST_F(LegacyCommandsTest, WritesAndKeyUseNeedTheUserPinReadsDoNot) {
 
 TEST_F(LegacyCommandsTest, TheSelectedApplicationIsAddressedElseTheFirst) {
   Application& second = state_.applications[1];
-  second.present = true;
-  second.name = "Second";
+  testing::PutApplication(second, "Second", "0", "947");
   LogIn(0);
   LogIn(1);
   ASSERT_EQ(Import(1, KeyKind::kP256, false), 0);
@@ -299,13 +306,13 @@ TEST_F(LegacyCommandsTest, PrivateKeysBecomeTheSlotsSigningKeys) {
     EXPECT_TRUE(changed_);
     const Sm2KeyPair& pair = Slot(1).sign;
     EXPECT_EQ(pair.curve, c.curve);
-    EXPECT_EQ(Bytes(pair.private_key.data(), pair.private_key.data() + pair.private_key.size()),
-              testing::PrivateScalar(c.kind));
+    EXPECT_EQ(Opened({PlaceKind::kSigning, 1}), testing::PrivateScalar(c.kind));
     EXPECT_EQ(Bytes(pair.public_key.begin(), pair.public_key.end()), testing::PublicPoint(c.kind));
     EXPECT_EQ(Send({0xa9, 1, 0}).data[12], 1) << "key information reports the private key";
   }
   ASSERT_EQ(Import(0, KeyKind::kRsa2048), 0);
-  ossl::Pkey rsa = DecodeRsaPrivateKey(Slot(0).rsa_private_key);
+  Bytes der = Opened({PlaceKind::kRsa, 0});
+  ossl::Pkey rsa = DecodeRsaPrivateKey(SecureBytes(der.data(), der.size()));
   ASSERT_TRUE(rsa);
   EXPECT_EQ(EVP_PKEY_eq(rsa.get(), testing::TestKey(KeyKind::kRsa2048)), 1);
 }
@@ -324,7 +331,7 @@ TEST_F(LegacyCommandsTest, PrivateKeysThatDoNotBelongToTheCertificateAreRefused)
   image = PrivateImageOf(KeyKind::kRsa2048);
   image[100] ^= 1;  // the modulus
   EXPECT_EQ(WriteChunks(0xb1, 2, image), -116);
-  EXPECT_TRUE(Slot(2).rsa_private_key.empty());
+  EXPECT_FALSE(Slot(2).has_rsa_key());
   // Chunks in order from offset 0, within the key's size.
   EXPECT_EQ(Status(Cat({{0xb1, 0, 16, 0, 16}, Bytes(16), {0}})), -114);
   Bytes scalar = PrivateImageOf(KeyKind::kP256);

@@ -4,7 +4,9 @@
 
 #include <functional>
 
+#include "tests/support/prepared_state.h"
 #include "token/state/initial_state.h"
+#include "token/state/sealed_keys.h"
 #include "token/state/state_codec.h"
 #include "token/state/tlv.h"
 
@@ -15,32 +17,31 @@ TokenState FullState() {
   Identity identity;
   identity.serial.fill(0x42);
   identity.report_length = 64;
-  TokenState state = MakeInitialState(identity, InitialSecrets());
+  TokenState state = MakeInitialState(identity, InitialSecrets(), kTestOnlyPinKdfIterations);
   state.generation = 7;
   state.label = "label";
   Application& app = state.applications[1];
-  app.present = true;
-  app.name = "Second";
-  app.admin.value = SecureString("admin", 5);
-  app.user.value = SecureString("user", 4);
+  testing::PutApplication(app, "Second", "admin", "user");
   app.user.remaining = 2;
   app.user.is_default = false;
   app.files[3] = File{"data.bin", 0xff, 0x10, {1, 2, 3}};
   ContainerSlot& slot = app.containers[2];
-  slot.sign.private_key = SecureBytes(32);
-  slot.sign.private_key[0] = 9;
-  slot.sign.public_key.fill(7);
+  testing::PutPlaceholderKeyPair(app, 2, "user");
   slot.certificates[1].data = {0x30, 0x00};
   slot.certificates[1].total_length = 2;
+  SecureBytes token_key = testing::TokenKeyOf(app, "user");
   ContainerSlot& legacy_slot = app.containers[0];
-  legacy_slot.sign.private_key = SecureBytes(32);
-  legacy_slot.sign.private_key[31] = 1;
+  SecureBytes scalar(32);
+  scalar[31] = 1;
   legacy_slot.sign.curve = NID_brainpoolP256r1;
+  legacy_slot.sign.public_key.fill(9);
+  SealEcScalar(token_key, {PlaceKind::kSigning, 0}, scalar, &legacy_slot.sign);
   legacy_slot.legacy.key_type = 3;
   legacy_slot.legacy.data = {'P', 'E', 'M'};
   legacy_slot.legacy.public_key.assign(64, 5);
-  app.legacy.aes_keys[15] = SecureBytes(16);
-  app.legacy.aes_keys[15][0] = 0xaa;
+  SecureBytes aes_key(16);
+  aes_key[0] = 0xaa;
+  SealSecret(token_key, {PlaceKind::kLegacyAes, 15}, aes_key, &app.legacy.sealed_aes_keys[15]);
   app.legacy.certificates_locked = true;
   state.personalisation.personalised = true;
   state.personalisation.key = SecureBytes(16);
@@ -58,8 +59,10 @@ TEST(StateCodecTest, RoundTripsEveryField) {
   EXPECT_EQ(decoded.generation, 7u);
   EXPECT_EQ(decoded.identity.report_length, 64);
   EXPECT_EQ(decoded.applications[0].name, "VelmApplication");
-  EXPECT_EQ(decoded.applications[0].admin.value.str(), "40967215");
-  EXPECT_EQ(decoded.applications[0].user.value.str(), "947");
+  SecureBytes token_key;
+  EXPECT_TRUE(UnwrapTokenKey(decoded.applications[0].admin.wrap, SecureString(std::string("40967215")), kRoleAdmin,
+                             &token_key));
+  EXPECT_EQ(testing::TokenKeyOf(decoded.applications[0], "947"), token_key);
   EXPECT_EQ(decoded.applications[1].user.remaining, 2);
   EXPECT_FALSE(decoded.applications[1].user.is_default);
   EXPECT_EQ(decoded.applications[1].files[3].data, (std::vector<uint8_t>{1, 2, 3}));
@@ -73,9 +76,11 @@ TEST(StateCodecTest, RoundTripsEveryField) {
   EXPECT_EQ(legacy_slot.legacy.key_type, 3u);
   EXPECT_EQ(legacy_slot.legacy.data, (std::vector<uint8_t>{'P', 'E', 'M'}));
   EXPECT_EQ(legacy_slot.legacy.public_key, std::vector<uint8_t>(64, 5));
-  EXPECT_EQ(decoded.applications[1].legacy.aes_keys[15].size(), 16u);
-  EXPECT_EQ(decoded.applications[1].legacy.aes_keys[15][0], 0xaa);
-  EXPECT_TRUE(decoded.applications[1].legacy.aes_keys[14].empty());
+  testing::Bytes aes_key = testing::OpenedKey(decoded.applications[1], {PlaceKind::kLegacyAes, 15}, "user");
+  ASSERT_EQ(aes_key.size(), 16u);
+  EXPECT_EQ(aes_key[0], 0xaa);
+  EXPECT_TRUE(decoded.applications[1].legacy.sealed_aes_keys[14].empty());
+  EXPECT_EQ(testing::OpenedKey(decoded.applications[1], {PlaceKind::kSigning, 0}, "user")[31], 1);
   EXPECT_TRUE(decoded.applications[1].legacy.certificates_locked);
   EXPECT_FALSE(decoded.applications[0].legacy.certificates_locked);
   EXPECT_EQ(decoded.personalisation.texts[5], "six");
@@ -133,7 +138,10 @@ TEST(StateCodecTest, LegacyStoreValuesOutOfRangeAreRefused) {
       {"EC public key of 63 bytes", [](Application& a) { a.containers[0].legacy.public_key.resize(63); }},
       {"certificate too long", [](Application& a) { a.containers[0].legacy.data.resize(8193); }},
       {"empty certificate", [](Application& a) { a.containers[0].legacy.data.clear(); }},
-      {"AES key of 15 bytes", [](Application& a) { a.legacy.aes_keys[3] = SecureBytes(15); }},
+      {"AES key of 15 bytes", [](Application& a) { a.legacy.sealed_aes_keys[3] = SealedBytes(kSealOverhead + 15); }},
+      {"EC scalar of 31 bytes", [](Application& a) { a.containers[2].sign.sealed_private_key.pop_back(); }},
+      {"PIN wrap of 0 rounds", [](Application& a) { a.user.wrap.iterations = 0; }},
+      {"PIN wrap of a short key", [](Application& a) { a.admin.wrap.sealed_key.pop_back(); }},
   };
   for (const Case& c : cases) {
     TokenState bad = FullState();

@@ -83,7 +83,7 @@ TEST_F(TokendTest, DamagedStateFilesAreRefused) {
     std::string damaged = bytes;
     damaged[at] ^= 0x01;
     std::ofstream(state, std::ios::binary | std::ios::trunc) << damaged;
-    TokendResult result = RunTokend({"--state", state, "--dir", dir_.path()});
+    TokendResult result = RunTokend({"--state", state, "--dir", dir_.path(), "--test-only-fast-pin-kdf"});
     EXPECT_EQ(result.exit_code, 1) << "byte " << at;
     EXPECT_NE(result.output.find("velm-tokend: "), std::string::npos) << result.output;
   }

@@ -53,6 +53,18 @@ bool IdLengthValid(const Id& id) { return LengthInRange(id.length, 1, kMaxIdLeng
 // from the legacy store, does not take part in agreements).
 const Sm2KeyPair* LongTermKey(const ContainerSlot& slot) { return Sm2Pair(slot, kSelectSigning); }
 
+// The long-term pair of a slot with its private key, usable.
+struct LongTermPair {
+  const Sm2KeyPair* pair = nullptr;
+  const UsableKey* key = nullptr;
+};
+
+int16_t UseLongTermPair(CommandContext& context, size_t app, uint8_t slot, LongTermPair* out) {
+  if (int16_t s = UseSm2Key(context, app, slot, kSelectSigning, &out->key)) return s;
+  out->pair = LongTermKey(context.state.applications[app].containers[slot]);
+  return status::kOk;
+}
+
 struct TemporaryKey {
   SecureBytes private_key;
   EcPointBytes public_key{};
@@ -64,13 +76,14 @@ bool GenerateTemporaryKey(TemporaryKey* key) {
 
 // The shared key as the side playing role computes it; kBadParameter when
 // a point of the other side is not on the curve.
-int16_t SharedKey(ExchangeRole role, const Sm2KeyPair& pair, const TemporaryKey& temporary, const SecureBytes& own_id,
-                  const ShownKeys& peer_keys, const Id& peer_id, uint8_t key[kSharedKeyLength]) {
+int16_t SharedKey(ExchangeRole role, const LongTermPair& long_term, const TemporaryKey& temporary,
+                  const SecureBytes& own_id, const ShownKeys& peer_keys, const Id& peer_id,
+                  uint8_t key[kSharedKeyLength]) {
   ossl::EcGroup group(EC_GROUP_new_by_curve_name(NID_sm2));
   if (!group) return status::kOutOfMemory;
   ExchangeOwnKeys own;
-  own.private_key = pair.private_key.data();
-  own.public_key = pair.public_key;
+  own.private_key = long_term.key->secret.data();
+  own.public_key = long_term.pair->public_key;
   own.temporary_private_key = temporary.private_key.data();
   own.temporary_public_key = temporary.public_key;
   own.id = own_id.data();
@@ -124,12 +137,12 @@ Reply AgreementRespond(CommandContext& context, Request& request) {
   if (!IdLengthValid(own_id) || !IdLengthValid(sponsor_id)) return Reply::Status(status::kBadLength);
   ContainerSlot* slot = nullptr;
   if (int16_t s = OpenContainerSlot(context, index, Access::kUser, &slot)) return Reply::Status(s);
-  const Sm2KeyPair* pair = LongTermKey(*slot);
-  if (pair == nullptr) return Reply::Status(status::kNotFound);
+  LongTermPair long_term;
+  if (int16_t s = UseLongTermPair(context, SelectedIndex(context), index, &long_term)) return Reply::Status(s);
   TemporaryKey temporary;
   if (!GenerateTemporaryKey(&temporary)) return Reply::Status(status::kOutOfMemory);
   SecureBytes key(kSharedKeyLength);
-  int16_t s = SharedKey(ExchangeRole::kResponder, *pair, temporary, SecureBytes(own_id.bytes, own_id.length),
+  int16_t s = SharedKey(ExchangeRole::kResponder, long_term, temporary, SecureBytes(own_id.bytes, own_id.length),
                         sponsor, sponsor_id, key.data());
   if (s != status::kOk) return Reply::Status(s);
   return Reply::Status(status::kOk)
@@ -154,13 +167,16 @@ Reply AgreementFinish(CommandContext& context, Request& request) {
   const Application& app = context.state.applications[state.application];
   if (!app.present) return Reply::Status(status::kNotFound);
   if ((context.session.login[state.application] & kRoleUser) == 0) return Reply::Status(status::kNotLoggedIn);
-  const Sm2KeyPair* pair = LongTermKey(app.containers[state.slot]);
-  if (pair == nullptr) return Reply::Status(status::kNotFound);
+  LongTermPair long_term;
+  if (int16_t s = UseLongTermPair(context, static_cast<size_t>(state.application), static_cast<uint8_t>(state.slot),
+                                  &long_term)) {
+    return Reply::Status(s);
+  }
   TemporaryKey temporary;
   temporary.private_key = state.temporary_private_key;
   temporary.public_key = state.temporary_public_key;
   SecureBytes key(kSharedKeyLength);
-  if (int16_t s = SharedKey(ExchangeRole::kSponsor, *pair, temporary, state.id, responder, responder_id, key.data())) {
+  if (int16_t s = SharedKey(ExchangeRole::kSponsor, long_term, temporary, state.id, responder, responder_id, key.data())) {
     return Reply::Status(s);
   }
   state.Clear();

@@ -32,19 +32,36 @@ int16_t OpenContainerSlot(CommandContext& context, uint8_t slot, Access access, 
   return status::kOk;
 }
 
+size_t SelectedIndex(const CommandContext& context) {
+  int slot = SelectedSlot(context.session);
+  return slot < 0 ? 0 : static_cast<size_t>(slot);
+}
+
 uint8_t SelectedLogin(const CommandContext& context) {
   int slot = SelectedSlot(context.session);
   return slot < 0 ? uint8_t{kRoleNone} : context.session.login[static_cast<size_t>(slot)];
 }
 
-void GrantRole(CommandContext& context, Role role) {
+void GrantRole(CommandContext& context, Role role, SecureBytes token_key) {
   int slot = SelectedSlot(context.session);
-  if (slot >= 0) context.session.login[static_cast<size_t>(slot)] |= role;
+  if (slot < 0) return;
+  context.session.login[static_cast<size_t>(slot)] |= role;
+  context.session.token_keys[static_cast<size_t>(slot)] = std::move(token_key);
 }
 
 void DropRole(CommandContext& context, Role role) {
   int slot = SelectedSlot(context.session);
-  if (slot >= 0) context.session.login[static_cast<size_t>(slot)] &= static_cast<uint8_t>(~role);
+  if (slot < 0) return;
+  uint8_t& login = context.session.login[static_cast<size_t>(slot)];
+  login &= static_cast<uint8_t>(~role);
+  if (login == kRoleNone) LogOutApplication(context.session, static_cast<size_t>(slot));
+}
+
+void LogOutApplication(Session& session, size_t app) {
+  if (app >= kApplicationSlots) return;
+  session.login[app] = kRoleNone;
+  session.token_keys[app].clear();
+  session.keys.DropApplication(app);
 }
 
 bool LengthInRange(uint8_t length, size_t min, size_t max) { return length >= min && length <= max; }

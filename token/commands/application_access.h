@@ -28,10 +28,20 @@ Application* SelectedApplication(CommandContext& context);
 int16_t OpenContainerSlot(CommandContext& context, uint8_t slot, Access access, ContainerSlot** container,
                           Application** application = nullptr);
 
+// The slot of the selected application; only after SelectedApplication
+// or OpenContainerSlot found one.
+size_t SelectedIndex(const CommandContext& context);
+
 // The role bits (Role) logged in to the selected application.
 uint8_t SelectedLogin(const CommandContext& context);
-void GrantRole(CommandContext& context, Role role);
+// Logs role in to the selected application; the session keeps the token
+// key that its PIN unwrapped.
+void GrantRole(CommandContext& context, Role role, SecureBytes token_key);
+// Logs role out of the selected application.
 void DropRole(CommandContext& context, Role role);
+// Logs every role of application app out: its token key and every key
+// opened with it are wiped.
+void LogOutApplication(Session& session, size_t app);
 
 // A name travels as a length byte and its bytes: 1 to 31 of them, no NUL
 // (the token answers names in NUL-terminated 32-byte fields).

@@ -13,13 +13,15 @@ constexpr uint8_t kMaxRetries = 6;
 
 bool RetriesInRange(uint8_t retries) { return retries >= kMinRetries && retries <= kMaxRetries; }
 
-Pin NewPin(const uint8_t* value, size_t length, uint8_t retries) {
-  Pin pin;
-  pin.value = SecureString(reinterpret_cast<const char*>(value), length);
-  pin.max_retries = retries;
-  pin.remaining = retries;
-  pin.is_default = true;
-  return pin;
+// A PIN of a new application: the token key wrapped by it, the full count.
+bool NewPin(const SecureBytes& token_key, const uint8_t* value, size_t length, Role role, uint8_t retries,
+            uint32_t iterations, Pin* pin) {
+  SecureString text(reinterpret_cast<const char*>(value), length);
+  if (!WrapTokenKey(token_key, text, role, iterations, &pin->wrap)) return false;
+  pin->max_retries = retries;
+  pin->remaining = retries;
+  pin->is_default = true;
+  return true;
 }
 
 // Reads the u8 application slot of 0xd5, 0xd7 and 0xd8.
@@ -62,13 +64,19 @@ Reply CreateApplication(CommandContext& context, Request& request) {
   size_t free_slot = 0;  // the first free one
   while (free_slot < kApplicationSlots && applications[free_slot].present) ++free_slot;
   if (free_slot == kApplicationSlots) return Reply::Status(status::kNoRoom);
-  Application& application = applications[free_slot];
-  application = Application();
-  application.present = true;
-  application.name = name;
-  application.admin = NewPin(admin_pin, admin_length, admin_retries);
-  application.user = NewPin(user_pin, user_length, user_retries);
-  context.session.login[free_slot] = kRoleNone;
+  // A new token key, wrapped by both PINs; it seals the keys to come.
+  Application created;
+  SecureBytes token_key;
+  uint32_t iterations = context.pin_kdf_iterations;
+  if (!NewTokenKey(&token_key) ||
+      !NewPin(token_key, admin_pin, admin_length, kRoleAdmin, admin_retries, iterations, &created.admin) ||
+      !NewPin(token_key, user_pin, user_length, kRoleUser, user_retries, iterations, &created.user)) {
+    return Reply::Status(status::kOutOfMemory);
+  }
+  created.present = true;
+  created.name = name;
+  applications[free_slot] = std::move(created);
+  LogOutApplication(context.session, free_slot);
   context.MarkChanged();
   return Reply::Status(status::kOk).U8(static_cast<uint8_t>(free_slot));
 }
@@ -83,7 +91,7 @@ Reply DeleteApplication(CommandContext& context, Request& request) {
   Application& application = context.state.applications[slot];
   if (!application.present) return Reply::Status(status::kNotFound);
   application = Application();
-  context.session.login[slot] = kRoleNone;
+  LogOutApplication(context.session, slot);
   if (context.session.selected_application == slot) context.session.selected_application = -1;
   context.MarkChanged();
   return Reply::Status(status::kOk);

@@ -19,6 +19,10 @@ struct CommandContext {
   // Set by every handler that changed the state, whatever it answers: the
   // change is committed before the answer goes out.
   bool changed = false;
+  // PBKDF2 rounds of the PIN wraps that commands make (key_sealing.h).
+  uint32_t pin_kdf_iterations = kPinKdfIterations;
+  // SM2 ephemerals made ahead of use; null: each is made when needed.
+  Sm2EphemeralPool* sm2_ephemerals = nullptr;
   void MarkChanged() { changed = true; }
 };
 

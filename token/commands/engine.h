@@ -4,12 +4,14 @@
 #define VELM_TOKEN_COMMANDS_ENGINE_H
 
 #include "token/commands/dispatcher.h"
+#include "token/crypto/sm2_signer.h"
 #include "token/state/state_store.h"
 
 namespace velm::token {
 
 class Engine {
  public:
+  // PIN wraps that commands make use the store's PBKDF2 rounds.
   explicit Engine(StateStore& store) : store_(store) {}
 
   // frame: the command code and its parameters. Returns the answer bytes.
@@ -22,6 +24,7 @@ class Engine {
   StateStore& store_;
   Session session_;
   Dispatcher dispatcher_;
+  Sm2EphemeralPool sm2_ephemerals_;
 };
 
 }  // namespace velm::token

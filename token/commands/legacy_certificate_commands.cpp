@@ -99,7 +99,7 @@ Reply KeyInformation(CommandContext& context, Request& request) {
   Application* app = nullptr;
   if (int16_t s = OpenLegacyStore(context, Access::kAnyone, &app)) return Reply::Status(s);
   const ContainerSlot& slot = app->containers[index];
-  bool private_key = slot.legacy.key_type == kKeyTypeRsa ? !slot.rsa_private_key.empty() : slot.sign.present();
+  bool private_key = slot.legacy.key_type == kKeyTypeRsa ? slot.has_rsa_key() : slot.sign.present();
   return Reply::Status(status::kOk)
       .U32(slot.legacy.key_type)
       .U32(static_cast<uint32_t>(slot.legacy.data.size()))
@@ -167,9 +167,8 @@ Reply PrivateKeyChunk(CommandContext& context, Request& request) {
     return Reply::Status(s);
   }
   if (!complete) return Reply::Status(status::kOk);
-  int16_t result = InstallLegacyPrivateKey(*slot, input.bytes);
+  int16_t result = InstallLegacyPrivateKey(context, static_cast<size_t>(app_index), index, input.bytes);
   input.Clear();
-  if (result == status::kOk) context.MarkChanged();
   return Reply::Status(result);
 }
 

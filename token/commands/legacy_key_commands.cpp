@@ -3,6 +3,7 @@
 #include "common/secure_memory.h"
 #include "token/commands/dispatcher.h"
 #include "token/commands/families.h"
+#include "token/commands/key_access.h"
 #include "token/commands/legacy_store.h"
 #include "token/commands/status.h"
 #include "token/crypto/block_cipher.h"
@@ -20,10 +21,9 @@ Reply ImportAesKey(CommandContext& context, Request& request) {
   if (!request.U8(&index) || !request.Secret(kLegacyAesKeyLength, &key)) return Reply::Status(status::kBadLength);
   if (index >= kLegacyAesKeys) return Reply::Status(status::kBadParameter);
   Application* app = nullptr;
-  if (int16_t s = OpenLegacyStore(context, Access::kUser, &app)) return Reply::Status(s);
-  app->legacy.aes_keys[index] = std::move(key);
-  context.MarkChanged();
-  return Reply::Status(status::kOk);
+  int app_index = 0;
+  if (int16_t s = OpenLegacyStore(context, Access::kUser, &app, &app_index)) return Reply::Status(s);
+  return Reply::Status(StoreSecret(context, static_cast<size_t>(app_index), {PlaceKind::kLegacyAes, index}, key));
 }
 
 // 0xa3: index.
@@ -33,8 +33,8 @@ Reply DeleteAesKey(CommandContext& context, Request& request) {
   if (index >= kLegacyAesKeys) return Reply::Status(status::kBadParameter);
   Application* app = nullptr;
   if (int16_t s = OpenLegacyStore(context, Access::kUser, &app)) return Reply::Status(s);
-  if (app->legacy.aes_keys[index].empty()) return Reply::Status(status::kNotFound);
-  app->legacy.aes_keys[index].clear();
+  if (app->legacy.sealed_aes_keys[index].empty()) return Reply::Status(status::kNotFound);
+  app->legacy.sealed_aes_keys[index].clear();
   context.MarkChanged();
   return Reply::Status(status::kOk);
 }
@@ -52,11 +52,15 @@ Reply CryptBlock(CommandContext& context, Request& request, bool encrypt) {
   }
   if (index >= kLegacyAesKeys || with_iv > 1) return Reply::Status(status::kBadParameter);
   Application* app = nullptr;
-  if (int16_t s = OpenLegacyStore(context, Access::kUser, &app)) return Reply::Status(s);
-  const SecureBytes& key = app->legacy.aes_keys[index];
-  if (key.empty()) return Reply::Status(status::kNotFound);
+  int app_index = 0;
+  if (int16_t s = OpenLegacyStore(context, Access::kUser, &app, &app_index)) return Reply::Status(s);
+  const UsableKey* key = nullptr;
+  if (int16_t s = UseKey(context, static_cast<size_t>(app_index), {PlaceKind::kLegacyAes, index}, &key)) {
+    return Reply::Status(s);
+  }
+  if (key->secret.size() != kLegacyAesKeyLength) return Reply::Status(status::kIntegrity);
   SecureBytes block(kAesBlockSize);
-  if (!Aes128Crypt(encrypt, with_iv == 1, key.data(), iv, data, kAesBlockSize, block.data())) {
+  if (!Aes128Crypt(encrypt, with_iv == 1, key->secret.data(), iv, data, kAesBlockSize, block.data())) {
     return Reply::Status(status::kOutOfMemory);
   }
   return Reply::Status(status::kOk).U32(kAesBlockSize).Bytes(block.data(), block.size());

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "token/commands/key_access.h"
 #include "token/commands/status.h"
 #include "token/crypto/ec_keys.h"
 #include "token/crypto/rsa_keys.h"
@@ -31,18 +32,16 @@ std::vector<int> CandidateCurves(uint32_t key_type) {
   }
 }
 
-int16_t InstallEcKey(ContainerSlot& slot, const SecureBytes& scalar) {
-  const std::vector<uint8_t>& expected = slot.legacy.public_key;
-  for (int nid : CandidateCurves(slot.legacy.key_type)) {
+int16_t InstallEcKey(CommandContext& context, size_t app, uint8_t index, const SecureBytes& scalar) {
+  const std::vector<uint8_t>& expected = context.state.applications[app].containers[index].legacy.public_key;
+  uint32_t key_type = context.state.applications[app].containers[index].legacy.key_type;
+  for (int nid : CandidateCurves(key_type)) {
     EcPointBytes point;
     if (!EcPublicPoint(nid, scalar.data(), &point) || expected.size() != point.size() ||
         std::memcmp(point.data(), expected.data(), point.size()) != 0) {
       continue;
     }
-    slot.sign.private_key = scalar;
-    slot.sign.public_key = point;
-    slot.sign.curve = nid;
-    return status::kOk;
+    return StoreEcPair(context, app, {PlaceKind::kSigning, index}, nid, scalar, point);
   }
   return status::kIntegrity;
 }
@@ -62,9 +61,10 @@ bool RsaPublicValues(const std::vector<uint8_t>& spki, ossl::Bn* n, ossl::Bn* e)
   return ok;
 }
 
-int16_t InstallRsaKey(ContainerSlot& slot, const SecureBytes& image) {
+int16_t InstallRsaKey(CommandContext& context, size_t app, uint8_t index, const SecureBytes& image) {
   ossl::Bn n, e;
-  if (!RsaPublicValues(slot.legacy.public_key, &n, &e)) return status::kIntegrity;
+  const LegacyCertificate& certificate = context.state.applications[app].containers[index].legacy;
+  if (!RsaPublicValues(certificate.public_key, &n, &e)) return status::kIntegrity;
   ossl::Bn image_n(BN_bin2bn(image.data(), kRsaValueSize, nullptr));
   if (!image_n || BN_cmp(image_n.get(), n.get()) != 0) return status::kIntegrity;
   if (BN_num_bits(n.get()) != kRsaBits) return status::kBadParameter;
@@ -74,8 +74,7 @@ int16_t InstallRsaKey(ContainerSlot& slot, const SecureBytes& image) {
                                        image.data() + kRsaValueSize, kRsaValueSize);
   SecureBytes der;
   if (!key || !EncodeRsaPrivateKey(key.get(), &der)) return status::kIntegrity;
-  slot.rsa_private_key = std::move(der);
-  return status::kOk;
+  return StoreSecret(context, app, {PlaceKind::kRsa, index}, der);
 }
 
 }  // namespace
@@ -84,9 +83,12 @@ size_t LegacyPrivateKeySize(uint32_t key_type) {
   return key_type == kKeyTypeRsa ? kLegacyRsaImageSize : kLegacyEcScalarSize;
 }
 
-int16_t InstallLegacyPrivateKey(ContainerSlot& slot, const SecureBytes& image) {
-  if (image.size() != LegacyPrivateKeySize(slot.legacy.key_type)) return status::kBadLength;
-  return slot.legacy.key_type == kKeyTypeRsa ? InstallRsaKey(slot, image) : InstallEcKey(slot, image);
+int16_t InstallLegacyPrivateKey(CommandContext& context, size_t app, uint8_t index, const SecureBytes& image) {
+  if (app >= kApplicationSlots || index >= kContainerSlots) return status::kBadParameter;
+  uint32_t key_type = context.state.applications[app].containers[index].legacy.key_type;
+  if (image.size() != LegacyPrivateKeySize(key_type)) return status::kBadLength;
+  return key_type == kKeyTypeRsa ? InstallRsaKey(context, app, index, image)
+                                 : InstallEcKey(context, app, index, image);
 }
 
 }  // namespace velm::token

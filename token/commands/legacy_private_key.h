@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "token/commands/dispatcher.h"
 #include "token/state/token_state.h"
 
 namespace velm::token {
@@ -18,10 +19,11 @@ constexpr size_t kLegacyEcScalarSize = 32;
 // The size of the image for the key type of the slot's legacy certificate.
 size_t LegacyPrivateKeySize(uint32_t key_type);
 
-// Installs the complete image into the slot: status::kOk, or kIntegrity when
-// it does not belong to the certificate's public key, kBadParameter when
-// the RSA key is not 2048 bits.
-int16_t InstallLegacyPrivateKey(ContainerSlot& slot, const SecureBytes& image);
+// Installs the complete image into container slot `index` of application
+// app (sealed, key_access.h): status::kOk, or kIntegrity when it does not
+// belong to the certificate's public key, kBadParameter when the RSA key is
+// not 2048 bits.
+int16_t InstallLegacyPrivateKey(CommandContext& context, size_t app, uint8_t index, const SecureBytes& image);
 
 }  // namespace velm::token
 

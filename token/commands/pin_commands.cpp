@@ -4,6 +4,9 @@
 // A wrong PIN costs one retry and the last retry blocks the PIN; a blocked
 // PIN is refused even when right; a right PIN restores the full count.
 // A retry spent is a change of the token, committed whatever the answer.
+// A PIN is judged by unwrapping the application's token key with it
+// (key_sealing.h); a new PIN wraps the same token key again, so the keys
+// it protects stay as they are.
 #include "token/commands/application_access.h"
 #include "token/commands/dispatcher.h"
 #include "token/commands/families.h"
@@ -40,9 +43,13 @@ int16_t BeginTypedPin(CommandContext& context, Request& request, uint8_t* type, 
   return *application != nullptr ? status::kOk : status::kNotFound;
 }
 
-int16_t CheckPin(CommandContext& context, Pin& pin, const SecureString& candidate) {
+// Judges candidate as the PIN of type: status::kOk and the token key it
+// unwraps, or the status of a blocked or wrong PIN (which costs a retry).
+int16_t CheckPin(CommandContext& context, Application& application, uint8_t type, const SecureString& candidate,
+                 SecureBytes* token_key) {
+  Pin& pin = PinOf(application, type);
   if (pin.remaining == 0) return status::kPinBlocked;
-  if (candidate == pin.value) {
+  if (UnwrapTokenKey(pin.wrap, candidate, RoleOf(type), token_key)) {
     if (pin.remaining != pin.max_retries) {
       pin.remaining = pin.max_retries;
       context.MarkChanged();
@@ -54,10 +61,19 @@ int16_t CheckPin(CommandContext& context, Pin& pin, const SecureString& candidat
   return pin.remaining == 0 ? status::kPinBlocked : status::kPinIncorrect;
 }
 
-void SetPin(Pin& pin, const SecureString& value) {
-  pin.value = value;
+// Makes value the PIN of type: the token key wrapped by it, the full
+// count, the default flag cleared. False (nothing changed) when wrapping
+// fails.
+bool SetPin(CommandContext& context, Application& application, uint8_t type, const SecureString& value,
+            const SecureBytes& token_key) {
+  PinWrap wrap;
+  if (!WrapTokenKey(token_key, value, RoleOf(type), context.pin_kdf_iterations, &wrap)) return false;
+  Pin& pin = PinOf(application, type);
+  pin.wrap = std::move(wrap);
   pin.remaining = pin.max_retries;
   pin.is_default = false;
+  context.MarkChanged();
+  return true;
 }
 
 // 0xbb: u8 PIN type. Answer: maximum and remaining retries, default flag.
@@ -80,14 +96,14 @@ Reply VerifyPin(CommandContext& context, Request& request) {
   if (int16_t s = BeginTypedPin(context, request, &type, &candidate, &application); s != status::kOk) {
     return Reply::Status(s);
   }
-  Pin& pin = PinOf(*application, type);
-  int16_t result = CheckPin(context, pin, candidate);
+  SecureBytes token_key;
+  int16_t result = CheckPin(context, *application, type, candidate, &token_key);
   if (result == status::kOk) {
-    GrantRole(context, RoleOf(type));
+    GrantRole(context, RoleOf(type), std::move(token_key));
   } else {
     DropRole(context, RoleOf(type));
   }
-  return Reply::Status(result).U8(pin.remaining);
+  return Reply::Status(result).U8(PinOf(*application, type).remaining);
 }
 
 // 0xbc: u8 type, u8 length, new PIN. Only a role logged in to the selected
@@ -100,10 +116,9 @@ Reply SetNewPin(CommandContext& context, Request& request) {
     return Reply::Status(s);
   }
   if ((SelectedLogin(context) & RoleOf(type)) == 0) return Reply::Status(status::kNotLoggedIn);
-  Pin& pin = PinOf(*application, type);
-  SetPin(pin, value);
-  context.MarkChanged();
-  return Reply::Status(status::kOk).U8(pin.remaining);
+  const SecureBytes& token_key = context.session.token_keys[SelectedIndex(context)];
+  if (!SetPin(context, *application, type, value, token_key)) return Reply::Status(status::kOutOfMemory);
+  return Reply::Status(status::kOk).U8(PinOf(*application, type).remaining);
 }
 
 // 0xd1: u8 admin-PIN length A, u8 new-user-PIN length U, the two PINs.
@@ -120,18 +135,18 @@ Reply UnblockUserPin(CommandContext& context, Request& request) {
   }
   Application* application = SelectedApplication(context);
   if (application == nullptr) return Reply::Status(status::kNotFound);
-  int16_t result = CheckPin(context, application->admin, admin_pin);
+  SecureBytes token_key;
+  int16_t result = CheckPin(context, *application, kAdminType, admin_pin, &token_key);
   if (result != status::kOk) return Reply::Status(result).U8(application->admin.remaining);
-  SetPin(application->user, new_pin);
+  if (!SetPin(context, *application, kUserType, new_pin, token_key)) return Reply::Status(status::kOutOfMemory);
   DropRole(context, kRoleUser);
-  context.MarkChanged();
   return Reply::Status(status::kOk).U8(application->user.remaining);
 }
 
 // 0xd2 clear secure state, 0xb7 clear PIN authentication: both log every
 // role out of every application; no selection is needed.
 Reply ClearLogin(CommandContext& context, Request&) {
-  context.session.login.fill(kRoleNone);
+  for (size_t app = 0; app < kApplicationSlots; ++app) LogOutApplication(context.session, app);
   return Reply::Status(status::kOk);
 }
 

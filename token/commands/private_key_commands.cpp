@@ -11,6 +11,7 @@
 #include "token/commands/chunked_input.h"
 #include "token/commands/dispatcher.h"
 #include "token/commands/families.h"
+#include "token/commands/key_access.h"
 #include "token/commands/legacy_store.h"
 #include "token/commands/slot_keys.h"
 #include "token/commands/status.h"
@@ -31,13 +32,12 @@ constexpr uint32_t kLegacyKeyTypeRsa = 1;
 // name; u32 data length; data) for any other slot.
 bool SlotSignsWithRsa(const ContainerSlot& slot) {
   if (slot.legacy.present()) return slot.legacy.key_type == kLegacyKeyTypeRsa;
-  return !slot.rsa_private_key.empty();
+  return slot.has_rsa_key();
 }
 
 // RSA form: the 256-byte block arrives in chunks; the last one applies the
 // private key without padding. Answer: u32 result length (0 until then).
-Reply RsaPrivateInput(CommandContext& context, Request& request, int app_index, uint8_t index,
-                      const ContainerSlot& slot) {
+Reply RsaPrivateInput(CommandContext& context, Request& request, int app_index, uint8_t index) {
   DataChunk chunk;
   if (!ReadDataChunk(request, &chunk)) return Reply::Status(status::kBadLength);
   ChunkedInput& input = context.session.rsa_input;
@@ -46,9 +46,14 @@ Reply RsaPrivateInput(CommandContext& context, Request& request, int app_index, 
     return Reply::Status(s);
   }
   if (!complete) return Reply::Status(status::kOk).U32(0);
-  ossl::Pkey key = DecodeRsaPrivateKey(slot.rsa_private_key);
+  const UsableKey* key = nullptr;
+  int16_t opened = UseKey(context, static_cast<size_t>(app_index), {PlaceKind::kRsa, index}, &key);
+  if (opened != status::kOk) {
+    input.Clear();
+    return Reply::Status(opened);
+  }
   SecureBytes output(kRsaBlockSize);
-  bool ok = key && RsaRawPrivate(key.get(), input.bytes.data(), kRsaBlockSize, output.data());
+  bool ok = RsaRawPrivate(key->pkey.get(), input.bytes.data(), kRsaBlockSize, output.data());
   input.Clear();
   if (!ok) return Reply::Status(status::kBadParameter);  // a block not below the modulus
   context.session.result.Set(app_index, index, std::move(output));
@@ -57,13 +62,12 @@ Reply RsaPrivateInput(CommandContext& context, Request& request, int app_index, 
 
 // A DER signature of the data hashed with md: SM2 with the default ID for
 // an SM2 key, ECDSA for the other curves.
-bool SignEc(const Sm2KeyPair& pair, const EVP_MD* md, const uint8_t* data, size_t size, SecureBytes* signature) {
-  ossl::Pkey key = EcPrivateKey(pair.curve, pair.private_key.data());
+bool SignEc(EVP_PKEY* key, int curve, const EVP_MD* md, const uint8_t* data, size_t size, SecureBytes* signature) {
   ossl::MdCtx ctx(EVP_MD_CTX_new());
-  if (!key || !ctx) return false;
+  if (!ctx) return false;
   EVP_PKEY_CTX* pctx = nullptr;
-  if (EVP_DigestSignInit(ctx.get(), &pctx, md, nullptr, key.get()) != 1) return false;
-  if (pair.curve == NID_sm2 && EVP_PKEY_CTX_set1_id(pctx, kSm2DefaultId, sizeof(kSm2DefaultId) - 1) != 1) {
+  if (EVP_DigestSignInit(ctx.get(), &pctx, md, nullptr, key) != 1) return false;
+  if (curve == NID_sm2 && EVP_PKEY_CTX_set1_id(pctx, kSm2DefaultId, sizeof(kSm2DefaultId) - 1) != 1) {
     return false;
   }
   size_t length = 0;
@@ -90,8 +94,12 @@ Reply EcSign(CommandContext& context, Request& request, int app_index, uint8_t i
   if (!slot.sign.present()) return Reply::Status(status::kNotFound);
   const EVP_MD* md = EVP_get_digestbyname(name.c_str());
   if (md == nullptr) return Reply::Status(status::kBadParameter);
+  const UsableKey* key = nullptr;
+  if (int16_t s = UseKey(context, static_cast<size_t>(app_index), {PlaceKind::kSigning, index}, &key)) {
+    return Reply::Status(s);
+  }
   SecureBytes signature;
-  bool ok = SignEc(slot.sign, md, data, data_length, &signature);
+  bool ok = SignEc(key->pkey.get(), slot.sign.curve, md, data, data_length, &signature);
   ERR_clear_error();
   if (!ok) return Reply::Status(status::kBadParameter);
   uint32_t length = static_cast<uint32_t>(signature.size());
@@ -109,10 +117,10 @@ Reply PrivateKeyOperation(CommandContext& context, Request& request) {
   if (int16_t s = OpenLegacyStore(context, Access::kUser, &app, &app_index)) return Reply::Status(s);
   const ContainerSlot& slot = app->containers[index];
   // A slot without any private key gives the frame no form to be read in.
-  if (slot.rsa_private_key.empty() && !slot.sign.present()) return Reply::Status(status::kNotFound);
+  if (!slot.has_rsa_key() && !slot.sign.present()) return Reply::Status(status::kNotFound);
   if (SlotSignsWithRsa(slot)) {
-    if (slot.rsa_private_key.empty()) return Reply::Status(status::kNotFound);
-    return RsaPrivateInput(context, request, app_index, index, slot);
+    if (!slot.has_rsa_key()) return Reply::Status(status::kNotFound);
+    return RsaPrivateInput(context, request, app_index, index);
   }
   return EcSign(context, request, app_index, index, slot);
 }
@@ -128,11 +136,11 @@ Reply EccSignDigest(CommandContext& context, Request& request) {
     return Reply::Status(status::kBadLength);
   }
   ContainerSlot* slot = nullptr;
-  ossl::Pkey key;
+  const UsableKey* key = nullptr;
   if (int16_t s = OpenContainerSlot(context, index, Access::kUser, &slot)) return Reply::Status(s);
-  if (int16_t s = Sm2PrivateKey(*slot, kSelectSigning, &key)) return Reply::Status(s);
+  if (int16_t s = UseSm2Key(context, SelectedIndex(context), index, kSelectSigning, &key)) return Reply::Status(s);
   SecureBytes signature;
-  if (!Sm2SignDigest(key.get(), digest, &signature)) return Reply::Status(status::kOutOfMemory);
+  if (!key->sm2_signer.Sign(digest, context.sm2_ephemerals, &signature)) return Reply::Status(status::kOutOfMemory);
   context.session.result.Set(context.session.selected_application, index, std::move(signature));
   return Reply::Status(status::kOk).U32(kSm2SignatureSize);
 }

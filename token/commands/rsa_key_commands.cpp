@@ -6,6 +6,7 @@
 #include "token/commands/chunked_input.h"
 #include "token/commands/dispatcher.h"
 #include "token/commands/families.h"
+#include "token/commands/key_access.h"
 #include "token/commands/status.h"
 #include "token/crypto/rsa_keys.h"
 
@@ -31,8 +32,7 @@ Reply GenerateRsaKeyPair(CommandContext& context, Request& request) {
       !RsaPublicParts(key.get(), public_parts.data(), public_parts.data() + kRsaModulusSize)) {
     return Reply::Status(status::kOutOfMemory);
   }
-  slot->rsa_private_key = std::move(der);
-  context.MarkChanged();
+  if (int16_t s = StoreSecret(context, SelectedIndex(context), {PlaceKind::kRsa, index}, der)) return Reply::Status(s);
   context.session.result.Set(context.session.selected_application, index, std::move(public_parts));
   return Reply::Status(status::kOk).U32(kPublicPartsSize);
 }
@@ -69,9 +69,7 @@ Reply ImportRsaPrivateKey(CommandContext& context, Request& request) {
   int16_t result = KeyFromImage(input.bytes, &der);
   input.Clear();
   if (result != status::kOk) return Reply::Status(result);
-  slot->rsa_private_key = std::move(der);
-  context.MarkChanged();
-  return Reply::Status(status::kOk);
+  return Reply::Status(StoreSecret(context, SelectedIndex(context), {PlaceKind::kRsa, index}, der));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "token/commands/slot_keys.h"
 
+#include "token/commands/key_access.h"
 #include "token/commands/status.h"
-#include "token/crypto/ec_keys.h"
 
 namespace velm::token {
 
@@ -19,11 +19,16 @@ const Sm2KeyPair* Sm2Pair(const ContainerSlot& slot, uint8_t selector) {
   return pair.present() && pair.curve == NID_sm2 ? &pair : nullptr;
 }
 
-int16_t Sm2PrivateKey(const ContainerSlot& slot, uint8_t selector, ossl::Pkey* key) {
-  const Sm2KeyPair* pair = Sm2Pair(slot, selector);
-  if (pair == nullptr) return status::kNotFound;
-  *key = EcPrivateKey(pair->curve, pair->private_key.data());
-  return *key ? status::kOk : status::kOutOfMemory;
+KeyPlace PairPlace(uint8_t slot, uint8_t selector) {
+  return {selector == kSelectSigning ? PlaceKind::kSigning : PlaceKind::kEncryption, slot};
+}
+
+int16_t UseSm2Key(CommandContext& context, size_t app, uint8_t slot, uint8_t selector, const UsableKey** key) {
+  if (app >= kApplicationSlots || slot >= kContainerSlots ||
+      Sm2Pair(context.state.applications[app].containers[slot], selector) == nullptr) {
+    return status::kNotFound;
+  }
+  return UseKey(context, app, PairPlace(slot, selector), key);
 }
 
 }  // namespace velm::token

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
-#include "common/openssl_ptr.h"
+#include <cstddef>
+
+#include "token/commands/dispatcher.h"
 #include "token/commands/frame.h"
 #include "token/state/token_state.h"
 
@@ -24,9 +26,12 @@ int16_t ReadSelector(Request& request, uint8_t* selector);
 const Sm2KeyPair* Sm2Pair(const ContainerSlot& slot, uint8_t selector);
 Sm2KeyPair& PairFor(ContainerSlot& slot, uint8_t selector);
 
-// The selected pair's private key for an SM2 operation: status::kOk and
-// *key, or status::kNotFound without the pair.
-int16_t Sm2PrivateKey(const ContainerSlot& slot, uint8_t selector, ossl::Pkey* key);
+// The place of a slot's signing or encryption pair.
+KeyPlace PairPlace(uint8_t slot, uint8_t selector);
+
+// The selected SM2 pair of a slot of application app, usable (key_access.h):
+// status::kOk and *key, status::kNotFound without an SM2 pair there.
+int16_t UseSm2Key(CommandContext& context, size_t app, uint8_t slot, uint8_t selector, const UsableKey** key);
 
 }  // namespace velm::token
 

@@ -70,11 +70,11 @@ Reply EccDecrypt(CommandContext& context, Request& request) {
     return Reply::Status(status::kBadLength);
   }
   ContainerSlot* container = nullptr;
-  ossl::Pkey key;
+  const UsableKey* key = nullptr;
   if (int16_t s = OpenContainerSlot(context, slot, Access::kUser, &container)) return Reply::Status(s);
-  if (int16_t s = Sm2PrivateKey(*container, kSelectEncryption, &key)) return Reply::Status(s);
+  if (int16_t s = UseSm2Key(context, SelectedIndex(context), slot, kSelectEncryption, &key)) return Reply::Status(s);
   SecureBytes plaintext;
-  if (!Sm2Decrypt(key.get(), ciphertext, kSm2CiphertextOverhead + length, &plaintext) ||
+  if (!Sm2Decrypt(key->pkey.get(), ciphertext, kSm2CiphertextOverhead + length, &plaintext) ||
       plaintext.size() != length) {
     return Reply::Status(status::kIntegrity);
   }

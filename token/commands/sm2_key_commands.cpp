@@ -10,6 +10,7 @@
 #include "token/commands/application_access.h"
 #include "token/commands/dispatcher.h"
 #include "token/commands/families.h"
+#include "token/commands/key_access.h"
 #include "token/commands/legacy_store.h"
 #include "token/commands/slot_keys.h"
 #include "token/commands/status.h"
@@ -38,12 +39,13 @@ Reply GeneratePair(CommandContext& context, Request& request, uint8_t selector) 
   if (selector == kSelectSigning && LegacyCertificateLocked(*application, slot)) {
     return Reply::Status(status::kAccessDenied);
   }
-  Sm2KeyPair pair;
-  if (!GenerateEcKeyPair(NID_sm2, &pair.private_key, &pair.public_key)) return Reply::Status(status::kOutOfMemory);
-  Sm2KeyPair& target = PairFor(*container, selector);
-  target = std::move(pair);
-  context.MarkChanged();
-  return PointAnswer(target.public_key);
+  SecureBytes scalar;
+  EcPointBytes point{};
+  if (!GenerateEcKeyPair(NID_sm2, &scalar, &point)) return Reply::Status(status::kOutOfMemory);
+  if (int16_t s = StoreEcPair(context, SelectedIndex(context), PairPlace(slot, selector), NID_sm2, scalar, point)) {
+    return Reply::Status(s);
+  }
+  return PointAnswer(point);
 }
 
 Reply GenerateSignKeyPair(CommandContext& context, Request& request) {
@@ -92,14 +94,14 @@ int16_t ReadEnvelope(Request& request, Envelope* envelope) {
 }
 
 // Opens the envelope with the slot's signing key (status::kNotFound
-// without one): the SM4 key from its SM2 ciphertext, then the private key.
-// status::kIntegrity when either does not decrypt or the private key does
-// not give the carried point.
-int16_t OpenEnvelope(const ContainerSlot& slot, const Envelope& envelope, Sm2KeyPair* pair) {
-  ossl::Pkey key;
-  if (int16_t s = Sm2PrivateKey(slot, kSelectSigning, &key)) return s;
+// without one): the SM4 key from its SM2 ciphertext, then the private
+// scalar. status::kIntegrity when either does not decrypt or the scalar
+// does not give the carried point.
+int16_t OpenEnvelope(CommandContext& context, uint8_t slot, const Envelope& envelope, SecureBytes* scalar_out) {
+  const UsableKey* key = nullptr;
+  if (int16_t s = UseSm2Key(context, SelectedIndex(context), slot, kSelectSigning, &key)) return s;
   SecureBytes sm4_key;
-  if (!Sm2Decrypt(key.get(), envelope.wrapped_key, kSm2CiphertextOverhead + kWrappedKeyLength, &sm4_key) ||
+  if (!Sm2Decrypt(key->pkey.get(), envelope.wrapped_key, kSm2CiphertextOverhead + kWrappedKeyLength, &sm4_key) ||
       sm4_key.size() != kWrappedKeyLength) {
     return status::kIntegrity;
   }
@@ -111,9 +113,7 @@ int16_t OpenEnvelope(const ContainerSlot& slot, const Envelope& envelope, Sm2Key
   const uint8_t* scalar = block.data() + kEncryptedPrivateKeyLength - kEcScalarSize;
   EcPointBytes point{};
   if (!EcPublicPoint(NID_sm2, scalar, &point) || point != envelope.public_key) return status::kIntegrity;
-  pair->private_key.assign(scalar, kEcScalarSize);
-  pair->public_key = point;
-  pair->curve = NID_sm2;
+  scalar_out->assign(scalar, kEcScalarSize);
   return status::kOk;
 }
 
@@ -128,10 +128,12 @@ Reply ImportEnvelopedKeyPair(CommandContext& context, Request& request) {
   if (int16_t s = ReadEnvelope(request, &envelope)) return Reply::Status(s);
   ContainerSlot* container = nullptr;
   if (int16_t s = OpenContainerSlot(context, slot, Access::kUser, &container)) return Reply::Status(s);
-  Sm2KeyPair pair;
-  if (int16_t s = OpenEnvelope(*container, envelope, &pair)) return Reply::Status(s);
-  container->encrypt = std::move(pair);
-  context.MarkChanged();
+  SecureBytes scalar;
+  if (int16_t s = OpenEnvelope(context, slot, envelope, &scalar)) return Reply::Status(s);
+  if (int16_t s = StoreEcPair(context, SelectedIndex(context), PairPlace(slot, kSelectEncryption), NID_sm2, scalar,
+                              envelope.public_key)) {
+    return Reply::Status(s);
+  }
   return Reply::Status(status::kOk);
 }
 

@@ -99,8 +99,13 @@ bool EcPublicPoint(int nid, const uint8_t scalar[kEcScalarSize], EcPointBytes* p
 ossl::Pkey EcPrivateKey(int nid, const uint8_t scalar[kEcScalarSize]) {
   EcPointBytes point;
   if (!EcPublicPoint(nid, scalar, &point)) return nullptr;
-  ossl::Bn k(BN_bin2bn(scalar, kEcScalarSize, nullptr));
-  if (!k) return nullptr;
+  return EcKeyPair(nid, scalar, point);
+}
+
+ossl::Pkey EcKeyPair(int nid, const uint8_t scalar[kEcScalarSize], const EcPointBytes& point) {
+  if (!EcCurveSupported(nid)) return nullptr;
+  ossl::Bn k(BN_secure_new());
+  if (!k || BN_bin2bn(scalar, kEcScalarSize, k.get()) == nullptr) return nullptr;
   return KeyFromData(nid, k.get(), point);
 }
 

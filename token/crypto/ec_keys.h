@@ -29,6 +29,9 @@ bool EcPublicPoint(int nid, const uint8_t scalar[kEcScalarSize], EcPointBytes* p
 
 // The private key with its public point; null for a scalar out of range.
 ossl::Pkey EcPrivateKey(int nid, const uint8_t scalar[kEcScalarSize]);
+// The private key with the public point known to belong to it (no point
+// multiplication: for keys whose point was stored with them).
+ossl::Pkey EcKeyPair(int nid, const uint8_t scalar[kEcScalarSize], const EcPointBytes& point);
 
 // The public key; null when the point is not on the curve.
 ossl::Pkey EcPublicKey(int nid, const EcPointBytes& point);

@@ -53,14 +53,18 @@ int main(int argc, char** argv) {
   if (directory.empty() && !velm::ResolveTokenDirectory(&directory, &error)) return Fail(error);
   if (!velm::EnsureTokenDirectory(directory, &error)) return Fail(error);
 
-  StateStore store;
+  uint32_t pin_kdf_iterations = options.test_only_fast_pin_kdf ? kTestOnlyPinKdfIterations : kPinKdfIterations;
+  StateStore store(pin_kdf_iterations);
   TokenState initial;
   if (options.init) {
     InitialSecrets secrets;
     if (!InitialSecretsFromEnvironment(&secrets, &error)) return Fail(error);
-    initial = MakeInitialState(IdentityFromOptions(options), secrets);
+    initial = MakeInitialState(IdentityFromOptions(options), secrets, pin_kdf_iterations);
+    const Application& app = initial.applications[0];
+    if (!app.admin.wrap.present() || !app.user.wrap.present()) return Fail("cannot make the token key of a new token");
   }
-  if (!store.Open(options.state_file, options.init ? &initial : nullptr, &error)) return Fail(error);
+  bool converted = false;
+  if (!store.Open(options.state_file, options.init ? &initial : nullptr, &error, &converted)) return Fail(error);
   initial = TokenState();
 
   // SIGTERM and SIGINT stay pending until the server's loop takes them (and
@@ -77,6 +81,14 @@ int main(int argc, char** argv) {
   if (!server.Listen(socket_path, &error)) return Fail(error);
   std::printf("velm-tokend: token \"%s\" ready at %s\n", options.name.c_str(), socket_path.c_str());
   std::fflush(stdout);
+  // Notes come after the ready line, which starters wait for as the first.
+  if (options.test_only_fast_pin_kdf) {
+    std::fprintf(stderr, "velm-tokend: test-only PIN protection: this token's PINs and keys are not safe at rest\n");
+  }
+  if (converted) {
+    std::fprintf(stderr, "velm-tokend: %s converted to state format 2: its PINs and keys are now kept encrypted\n",
+                 options.state_file.c_str());
+  }
   if (!server.Run(&error)) return Fail(error);
   return 0;
 }

@@ -23,6 +23,11 @@ const char kUsage[] =
     "  --id-version N       ID version of a new token (26)\n"
     "  --serial HEX32       serial number of a new token (default: random)\n"
     "  --report-length N    feature report length of a new token, 8-512 (512)\n"
+    "  --test-only-fast-pin-kdf\n"
+    "                       for test suites only: PINs wrap the token key with\n"
+    "                       a few key-derivation rounds instead of 100,000, so\n"
+    "                       a copied state file gives PINs and keys away. Such\n"
+    "                       a state file is refused without this option\n"
     "  --help               show this text\n"
     "Numbers are decimal or 0x-hexadecimal. A new token's PINs and device key\n"
     "come from VELM_TOKEND_ADMIN_PIN (40967215), VELM_TOKEND_USER_PIN (947) and\n"
@@ -70,6 +75,8 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
       options->help = true;
     } else if (arg == "--init") {
       options->init = true;
+    } else if (arg == "--test-only-fast-pin-kdf") {
+      options->test_only_fast_pin_kdf = true;
     } else if (arg == "--state" || arg == "--dir" || arg == "--name") {
       const char* text = value();
       if (text == nullptr || *text == '\0') {

@@ -14,6 +14,8 @@ struct Options {
   std::string name;       // empty: the state file's base name
   bool init = false;
   bool help = false;
+  // Test suites only: PIN wraps with kTestOnlyPinKdfIterations rounds.
+  bool test_only_fast_pin_kdf = false;
   // Identity of a new state file.
   uint16_t vendor = 0x3689;
   uint16_t product = 0x8762;

@@ -206,8 +206,10 @@ bool Server::Run(std::string* error) {
   ConnectionHandler handler(engine_, last_answer);
   std::vector<Connection> connections;
   std::vector<uint8_t> packet;
+  std::vector<struct pollfd> fds;  // kept across turns: no allocation per turn
+  fds.reserve(2 + kMaxConnections);
   for (;;) {
-    std::vector<struct pollfd> fds;
+    fds.clear();
     fds.push_back({signal_fd, POLLIN, 0});
     fds.push_back({listen_fd_, POLLIN, 0});
     for (const Connection& conn : connections) fds.push_back({conn.fd, POLLIN, 0});

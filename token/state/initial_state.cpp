@@ -22,9 +22,9 @@ bool PinFromEnvironment(const char* variable, std::string* pin, std::string* err
   return true;
 }
 
-Pin MakePin(const std::string& value) {
+Pin MakePin(const SecureBytes& token_key, const std::string& value, Role role, uint32_t iterations) {
   Pin pin;
-  pin.value = SecureString(value.data(), value.size());
+  WrapTokenKey(token_key, SecureString(value.data(), value.size()), role, iterations, &pin.wrap);
   pin.max_retries = kInitialRetries;
   pin.remaining = kInitialRetries;
   pin.is_default = true;
@@ -55,15 +55,17 @@ bool InitialSecretsFromEnvironment(InitialSecrets* secrets, std::string* error) 
   return true;
 }
 
-TokenState MakeInitialState(const Identity& identity, const InitialSecrets& secrets) {
+TokenState MakeInitialState(const Identity& identity, const InitialSecrets& secrets, uint32_t pin_kdf_iterations) {
   TokenState state;
+  SecureBytes token_key;
+  NewTokenKey(&token_key);
   state.identity = identity;
   state.device_auth_key.assign(secrets.device_auth_key.data(), secrets.device_auth_key.size());
   Application& app = state.applications[0];
   app.present = true;
   app.name = kInitialApplication;
-  app.admin = MakePin(secrets.admin_pin);
-  app.user = MakePin(secrets.user_pin);
+  app.admin = MakePin(token_key, secrets.admin_pin, kRoleAdmin, pin_kdf_iterations);
+  app.user = MakePin(token_key, secrets.user_pin, kRoleUser, pin_kdf_iterations);
   return state;
 }
 

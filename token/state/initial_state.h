@@ -21,7 +21,10 @@ struct InitialSecrets {
 // is malformed.
 bool InitialSecretsFromEnvironment(InitialSecrets* secrets, std::string* error);
 
-TokenState MakeInitialState(const Identity& identity, const InitialSecrets& secrets);
+// The application's PINs wrap a new token key with pin_kdf_iterations
+// PBKDF2 rounds.
+TokenState MakeInitialState(const Identity& identity, const InitialSecrets& secrets,
+                            uint32_t pin_kdf_iterations = kPinKdfIterations);
 
 }  // namespace velm::token
 

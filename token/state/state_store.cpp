@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -65,6 +66,16 @@ int ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::strin
   return 1;
 }
 
+// The fewest PBKDF2 rounds of any PIN wrap in the state.
+uint32_t FewestPinKdfIterations(const TokenState& state) {
+  uint32_t fewest = kMaxPinKdfIterations;
+  for (const Application& app : state.applications) {
+    if (!app.present) continue;
+    fewest = std::min({fewest, app.admin.wrap.iterations, app.user.wrap.iterations});
+  }
+  return fewest;
+}
+
 }  // namespace
 
 StateStore::~StateStore() {
@@ -72,7 +83,7 @@ StateStore::~StateStore() {
   if (lock_fd_ >= 0) close(lock_fd_);
 }
 
-bool StateStore::Open(const std::string& path, const TokenState* initial, std::string* error) {
+bool StateStore::Open(const std::string& path, const TokenState* initial, std::string* error, bool* converted) {
   path_ = path;
   std::string lock_path = path + ".lock";
   lock_fd_ = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -98,11 +109,23 @@ bool StateStore::Open(const std::string& path, const TokenState* initial, std::s
     return Commit(error);
   }
   std::string why;
-  bool ok = DecodeState(bytes.data(), bytes.size(), &state_, &why);
-  if (ok) committed_.swap(bytes);
+  bool was_converted = false;
+  bool ok = DecodeState(bytes.data(), bytes.size(), &state_, &why, pin_kdf_iterations_, &was_converted);
   SecureWipe(bytes.data(), bytes.size());
-  if (!ok) *error = "state file " + path + " is damaged: " + why;
-  return ok;
+  if (!ok) {
+    *error = "state file " + path + " is damaged: " + why;
+    return false;
+  }
+  if (FewestPinKdfIterations(state_) < pin_kdf_iterations_) {
+    state_ = TokenState();
+    *error = "state file " + path + " protects its PINs with fewer key-derivation rounds than this token uses (" +
+             std::to_string(pin_kdf_iterations_) + "): it was made for tests";
+    return false;
+  }
+  if (converted != nullptr) *converted = was_converted;
+  if (was_converted) return Commit(error);  // the clear PINs and keys are replaced at once
+  committed_ = EncodeState(state_);
+  return true;
 }
 
 bool StateStore::Commit(std::string* error) {

@@ -14,16 +14,21 @@ namespace velm::token {
 
 class StateStore {
  public:
-  StateStore() = default;
+  // pin_kdf_iterations: the PBKDF2 rounds of the PIN wraps this token makes,
+  // and the fewest it accepts in a file it opens.
+  explicit StateStore(uint32_t pin_kdf_iterations = kPinKdfIterations) : pin_kdf_iterations_(pin_kdf_iterations) {}
   ~StateStore();
   StateStore(const StateStore&) = delete;
   StateStore& operator=(const StateStore&) = delete;
 
   // Takes the lock on path. When the file does not exist: with `initial`
   // it is created holding *initial, without it Open fails. An unreadable or
-  // damaged file fails with a message in *error.
-  bool Open(const std::string& path, const TokenState* initial, std::string* error);
+  // damaged file fails with a message in *error, and so does a file whose
+  // PIN wraps take fewer rounds than pin_kdf_iterations. A file of format 1
+  // is converted and stored again at once (*converted set, when asked).
+  bool Open(const std::string& path, const TokenState* initial, std::string* error, bool* converted = nullptr);
 
+  uint32_t pin_kdf_iterations() const { return pin_kdf_iterations_; }
   TokenState& state() { return state_; }
   const TokenState& state() const { return state_; }
 
@@ -36,6 +41,7 @@ class StateStore {
  private:
   bool WriteDurably(const std::vector<uint8_t>& bytes, std::string* error);
 
+  const uint32_t pin_kdf_iterations_;
   std::string path_;
   int lock_fd_ = -1;
   TokenState state_;

@@ -12,8 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/openssl_ptr.h"
 #include "common/secure_memory.h"
 #include "token/crypto/hash_sessions.h"
+#include "token/crypto/key_sealing.h"
+#include "token/crypto/sm2_signer.h"
 
 namespace velm::token {
 
@@ -36,8 +39,9 @@ struct Identity {
   uint16_t report_length = 512;
 };
 
+// A PIN is kept only as the application's token key wrapped by it.
 struct Pin {
-  SecureString value;
+  PinWrap wrap;
   uint8_t max_retries = 6;
   uint8_t remaining = 6;
   bool is_default = true;  // still the value it was created with
@@ -53,11 +57,13 @@ struct File {
 
 // An EC key pair with 32-byte values: SM2 unless a legacy import put a key
 // on another curve (P-256, brainpoolP256r1...) into the slot.
+// The private scalar is sealed under the application's token key, bound
+// to its place, its curve and its public point (sealed_keys.h).
 struct Sm2KeyPair {
-  SecureBytes private_key;  // 32-byte scalar; empty when the pair is absent
+  SealedBytes sealed_private_key;  // the 32-byte scalar, sealed; empty when the pair is absent
   std::array<uint8_t, 64> public_key{};  // X then Y, big-endian
   int curve = NID_sm2;  // OpenSSL NID of the curve
-  bool present() const { return !private_key.empty(); }
+  bool present() const { return !sealed_private_key.empty(); }
 };
 
 struct Certificate {
@@ -77,11 +83,12 @@ struct LegacyCertificate {
 struct ContainerSlot {
   Sm2KeyPair sign;
   Sm2KeyPair encrypt;
-  SecureBytes rsa_private_key;  // DER of an RSA-2048 private key; empty when absent
+  SealedBytes sealed_rsa_key;  // DER of an RSA-2048 private key, sealed; empty when absent
   std::array<Certificate, 2> certificates;  // [0] encryption, [1] signing
   LegacyCertificate legacy;  // the legacy store's certificate of this index
+  bool has_rsa_key() const { return !sealed_rsa_key.empty(); }
   bool Occupied() const {
-    return sign.present() || encrypt.present() || !rsa_private_key.empty() || certificates[0].total_length != 0 ||
+    return sign.present() || encrypt.present() || has_rsa_key() || certificates[0].total_length != 0 ||
            certificates[1].total_length != 0 || legacy.present();
   }
 };
@@ -90,7 +97,7 @@ struct ContainerSlot {
 // index and the certificate lock. Its certificates and private keys live
 // in the container slots (legacy index k is slot k).
 struct LegacyKeyStore {
-  std::array<SecureBytes, kLegacyAesKeys> aes_keys;  // empty: no key at that index
+  std::array<SealedBytes, kLegacyAesKeys> sealed_aes_keys;  // sealed; empty: no key at that index
   bool certificates_locked = false;
 };
 
@@ -106,7 +113,7 @@ struct Application {
 
 struct Personalisation {
   bool personalised = false;
-  SecureBytes key;  // 16 bytes
+  SecureBytes key;  // 16 bytes; set without a PIN, so kept as it is (the file is 0600)
   std::array<std::string, 6> texts;
   uint32_t value = 0;
   uint8_t small_value = 0;
@@ -116,12 +123,44 @@ struct TokenState {
   uint64_t generation = 0;  // counts committed changes
   Identity identity;
   std::string label;
-  SecureBytes device_auth_key;  // 16 bytes
+  SecureBytes device_auth_key;  // 16 bytes; used without a PIN, so kept as it is (the file is 0600)
   std::array<Application, kApplicationSlots> applications;
   Personalisation personalisation;
 };
 
 enum Role : uint8_t { kRoleNone = 0, kRoleUser = 1, kRoleAdmin = 2 };
+
+// Where a sealed key sits in its application; its sealing names the place,
+// so that sealed bytes moved elsewhere do not open.
+enum class PlaceKind : uint8_t { kSigning = 1, kEncryption = 2, kRsa = 3, kLegacyAes = 4 };
+struct KeyPlace {
+  PlaceKind kind;
+  uint8_t index;  // the container slot; for kLegacyAes the key's index
+};
+
+// A key opened from its sealed form, ready for use. It stays in the session
+// while the login that opened it lasts and its sealed form is unchanged.
+struct UsableKey {
+  SealedBytes sealed;  // what it was opened from; empty: nothing opened
+  SecureBytes secret;  // the EC scalar, the RSA key's DER or the AES key
+  ossl::Pkey pkey;     // the OpenSSL key of an EC or RSA key
+  Sm2Signer sm2_signer;  // an SM2 signing key made ready for 0xb4
+  bool opened() const { return !sealed.empty(); }
+};
+
+// The usable keys of each application, one entry per place.
+class KeyCache {
+ public:
+  static constexpr size_t kContainerKinds = 3;  // signing, encryption, RSA
+  static constexpr size_t kEntries = kContainerSlots * kContainerKinds + kLegacyAesKeys;
+  // Null for a place outside the application.
+  UsableKey* Entry(size_t app, KeyPlace place);
+  void Drop(size_t app, KeyPlace place);
+  void DropApplication(size_t app);
+
+ private:
+  std::array<std::array<UsableKey, kEntries>, kApplicationSlots> entries_;
+};
 
 // Input that arrives in chunks before a command can act on it (a private
 // key image, a block for the RSA private key): for one slot of one
@@ -166,6 +205,9 @@ struct AgreementState {
 struct Session {
   int selected_application = -1;
   std::array<uint8_t, kApplicationSlots> login{};  // Role bits per application
+  // Each application's token key while any of its roles is logged in.
+  std::array<SecureBytes, kApplicationSlots> token_keys;
+  KeyCache keys;
   std::array<uint8_t, 16> challenge{};  // last random numbers, zero padded
   bool have_challenge = false;
   bool device_authenticated = false;
