@@ -9,10 +9,11 @@
 # 10000000). JOBS targets run at the same time (default 1). Without TARGET
 # names every target of fuzz/corpus runs.
 #
-# Each target runs on a copy of its binary and of its seed corpus under
-# BUILD_DIR/fuzz-long/TARGET/, so that rebuilding or editing the seeds does
-# not disturb a run; its log and any crash, leak, timeout or out-of-memory
-# input land there too. The script exits non-zero when a target had a finding.
+# Each target runs on a copy of its binary and a working corpus (its seeds,
+# and what earlier runs found) under BUILD_DIR/fuzz-long/TARGET/, so that
+# rebuilding or editing the seeds does not disturb a run; its log and any
+# crash, leak, timeout, out-of-memory or slow input land there too. The
+# script exits non-zero when a target had a finding.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=build-asan
@@ -36,7 +37,7 @@ fi
 # Runs one target to the end and writes its summary line to DIR/summary.
 run_target() {
   local name=$1 dir=$build/fuzz-long/$1
-  rm -rf "$dir"
+  rm -rf "$dir/artifacts" "$dir/log" "$dir/summary"
   mkdir -p "$dir/corpus" "$dir/artifacts"
   cp "$build/fuzz/$name" "$dir/$name"
   cp "$top/fuzz/corpus/$name"/* "$dir/corpus/"
