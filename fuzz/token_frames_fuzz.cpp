@@ -4,33 +4,53 @@
 #include <cstdint>
 
 #include "token/commands/dispatcher.h"
+#include "token/commands/rsa_key_source.h"
+#include "token/crypto/rsa_keys.h"
 #include "token/state/initial_state.h"
 
 namespace {
 
-// An RSA key generation (0xde) takes up to a good part of a second: an input
-// runs the first few and skips the others, so that no input meets the
-// fuzzer's time limit however many it holds.
-constexpr uint8_t kGenerateRsaKeyPair = 0xde;
-constexpr int kMaxKeyGenerations = 2;
+using namespace velm;
+
+// An RSA key generation (0xde) takes up to a good part of a second: the
+// fuzzer's token hands out a few keys made once instead, in the same order
+// for every input.
+constexpr size_t kReadyKeys = 3;
+size_t g_next_key = 0;
+
+ossl::Pkey ReadyRsaKey() {
+  static ossl::Pkey* const keys = [] {
+    static ossl::Pkey made[kReadyKeys];
+    for (ossl::Pkey& key : made) key = token::GenerateRsaKey();
+    return made;
+  }();
+  EVP_PKEY* key = keys[g_next_key++ % kReadyKeys].get();
+  if (key == nullptr || EVP_PKEY_up_ref(key) != 1) return nullptr;
+  return ossl::Pkey(key);
+}
+
+// The fresh token's state, made once: each input starts from a copy.
+const token::TokenState& InitialState() {
+  // PIN wraps with few rounds: a fuzzer must verify PINs by the thousand.
+  static const token::TokenState state =
+      token::MakeInitialState(token::Identity(), token::InitialSecrets(), token::kTestOnlyPinKdfIterations);
+  return state;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velm::token;
   static const Dispatcher dispatcher;
-  // PIN wraps with few rounds: a fuzzer must verify PINs by the thousand.
-  TokenState state = MakeInitialState(Identity(), InitialSecrets(), kTestOnlyPinKdfIterations);
+  static const bool installed = (InstallRsaKeySourceForTesting(ReadyRsaKey), true);
+  (void)installed;
+  g_next_key = 0;
+  TokenState state = InitialState();
   Session session;
-  int generations = 0;
   size_t pos = 0;
   while (pos < size) {
     size_t length = data[pos++];
     if (length > size - pos) length = size - pos;
-    if (length > 0 && data[pos] == kGenerateRsaKeyPair && ++generations > kMaxKeyGenerations) {
-      pos += length;
-      continue;
-    }
     CommandContext context{state, session, false, kTestOnlyPinKdfIterations};
     Reply reply = dispatcher.Dispatch(context, data + pos, length);
     if (!reply.fits()) __builtin_trap();

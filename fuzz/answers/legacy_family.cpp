@@ -1,6 +1,7 @@
 // The legacy exports fed arbitrary token answers: every function that
-// reaches the token, with lengths and names taken from the fuzz input, and
-// the file imports with real certificate and key files.
+// reaches the token, with lengths and names taken from the fuzz input; the
+// file imports (a family of their own: reading and parsing the files costs
+// more than the rest) with real certificate and key files.
 #include <unistd.h>
 
 #include <cstring>
@@ -31,6 +32,8 @@ struct KeyFiles {
   }
 };
 
+constexpr uint8_t kFileImports = 5;
+
 const KeyFiles& Files() {
   static const KeyFiles files;
   return files;
@@ -40,15 +43,13 @@ void ExerciseKeysAndFlags(FuzzInput& input, const char* port) {
   uint8_t index = input.NextU8();
   BYTE key[16] = {};
   ImportKey(port, index, key);
-  DelAesKey(port, index);
   BYTE data[16] = {}, iv[16] = {};
   std::vector<BYTE> out(300);
   ULONG length = input.NextU32() % 300;
   Encrypt(port, index, (input.NextU8() & 1) ? iv : nullptr, data, 16, out.data(), &length);
   length = input.NextU32() % 300;
   Decrypt(port, index, iv, data, 16, out.data(), &length);
-  DelKey(port, index);
-  DeleteAllCertificates(port);
+  DelAesKey(port, index);
   BYTE flag = 0;
   IsKeyExist(port, index, &flag);
   LockCertificate(port, input.NextU8());
@@ -57,19 +58,15 @@ void ExerciseKeysAndFlags(FuzzInput& input, const char* port) {
   FindPort(input.NextU8() % 3, found);
 }
 
-void ExerciseCertificates(FuzzInput& input, const char* port) {
-  const KeyFiles& files = Files();
+void ExerciseReads(FuzzInput& input, const char* port) {
   uint8_t index = input.NextU8();
-  ImportCertificateFile2UK(port, index, files.ec_cert.c_str());
-  ImportCertificateKeyFile(port, index, "RSA2048", files.rsa_cert.c_str(), files.rsa_key.c_str());
-  ImportCertificateKeyFile(port, index, "ECC", files.ec_cert.c_str(), files.ec_key.c_str());
   ULONG length = input.NextU32() % 1000;
   std::vector<BYTE> buffer(length + 1);
   ReadCertificateBuf(port, index, buffer.data(), length);
   ReadPublicKeyBuf(port, index, buffer.data(), length);
   std::vector<BYTE> largest(VELMSKF_LEGACY_MAX_CERTIFICATE);
   ReadCertificateBufEx(port, index, largest.data());
-  ReadCertificateFile(port, index, files.output.c_str());
+  ReadCertificateFile(port, index, Files().output.c_str());
 }
 
 void ExerciseSigning(FuzzInput& input, const char* port) {
@@ -84,8 +81,27 @@ void ExerciseSigning(FuzzInput& input, const char* port) {
 
 void ExerciseLegacyFunctions(FuzzInput& input, const char* port) {
   ExerciseKeysAndFlags(input, port);
-  ExerciseCertificates(input, port);
+  ExerciseReads(input, port);
   ExerciseSigning(input, port);
+  uint8_t index = input.NextU8();
+  DelKey(port, index);
+  DeleteAllCertificates(port);
+}
+
+// One import per input: each reads and parses files, which costs more than
+// everything else an input does.
+void ExerciseLegacyFileImports(FuzzInput& input, const char* port, HAPPLICATION application) {
+  const KeyFiles& files = Files();
+  const uint8_t choice = input.NextU8() % kFileImports;
+  const uint8_t index = input.NextU8();
+  char* cert = const_cast<char*>(files.ec_cert.c_str());
+  switch (choice) {
+    case 0: ImportCertificateKeyFile(port, index, "ECC", cert, files.ec_key.c_str()); break;
+    case 1: ImportCertificateKeyFile(port, index, "RSA2048", files.rsa_cert.c_str(), files.rsa_key.c_str()); break;
+    case 2: ImportCertificateFile2UK(port, index, cert); break;
+    case 3: VelmSKF_ImportCertificateFile(application, index % 4, cert); break;
+    default: VelmSKF_ImportEccContainerFiles(application, index % 4, cert, const_cast<char*>(files.ec_key.c_str()));
+  }
 }
 
 }  // namespace velm::fuzz

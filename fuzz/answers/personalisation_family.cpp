@@ -3,6 +3,7 @@
 namespace velm::fuzz {
 
 void ExercisePersonalisation(FuzzInput& input, DEVHANDLE device) {
+  AuthenticateDevice(device);
   BYTE key[16] = {};
   VelmSKF_PersonalizeDevice(device, key, const_cast<char*>("one"), const_cast<char*>("two"),
                             const_cast<char*>("three"), const_cast<char*>("four"), const_cast<char*>("five"),

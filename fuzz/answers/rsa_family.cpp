@@ -23,6 +23,19 @@ std::vector<BYTE> Envelope(size_t size) {
   return testing::Sm4(true, false, kEnvelopeKey, {}, plain);
 }
 
+// kEnvelopeKey in an encryption block (type 2) raised to the key's public
+// exponent on the host: what the token opens back to the block.
+void WrapEnvelopeKey(DEVHANDLE device, RSAPUBLICKEYBLOB* key, BYTE wrapped[256]) {
+  BYTE block[256];
+  std::memset(block, 0x5a, sizeof(block));
+  block[0] = 0x00;
+  block[1] = 0x02;
+  block[239] = 0x00;
+  std::memcpy(block + 240, kEnvelopeKey.data(), kEnvelopeKey.size());
+  ULONG length = 256;
+  SKF_ExtRSAPubKeyOperation(device, key, block, sizeof(block), wrapped, &length);
+}
+
 // Key sizes the host operations meet: the token's, others RsaKeyFromBlob
 // takes, and sizes it refuses (every one at most 4096 bits, so that the
 // buffers below hold BitLen / 8 bytes).
@@ -32,12 +45,19 @@ constexpr ULONG kBitLengths[] = {2048, 1024, 4096, 1016, 2044};
 
 void ExerciseRsaFunctions(FuzzInput& input, DEVHANDLE device, HCONTAINER container) {
   RSAPUBLICKEYBLOB blob;
-  if (SKF_GenRSAKeyPair(container, 2048, &blob) != SAR_OK) {
+  BYTE wrapped[512] = {};
+  if (SKF_GenRSAKeyPair(container, 2048, &blob) == SAR_OK) {
+    WrapEnvelopeKey(device, &blob, wrapped);
+  } else {
     std::memset(&blob, 0x35, sizeof(blob));
     blob.AlgID = SGD_RSA;
   }
-  blob.BitLen = kBitLengths[input.NextU8() % 5];
+  // The blob's whole blocks, and one or two blocks more.
+  static const std::vector<BYTE> kEnvelopes[] = {Envelope(2320), Envelope(2336), Envelope(2352)};
+  std::vector<BYTE> encrypted = kEnvelopes[input.NextU8() % 3];
+  SKF_ImportRSAKeyPair(container, SGD_SM4_ECB, wrapped, 256, encrypted.data(), static_cast<ULONG>(encrypted.size()));
 
+  blob.BitLen = kBitLengths[input.NextU8() % 5];
   std::vector<BYTE> data(250, 0x61);
   ULONG data_length = input.NextU8() % 250;
   BYTE signature[256] = {};
@@ -50,15 +70,12 @@ void ExerciseRsaFunctions(FuzzInput& input, DEVHANDLE device, HCONTAINER contain
   ULONG output_length = input.NextU8() & 1 ? 512 : 100;
   SKF_ExtRSAPubKeyOperation(device, &blob, input_block.data(), blob.BitLen / 8, output.data(), &output_length);
 
-  BYTE wrapped[512] = {};
   ULONG wrapped_length = sizeof(wrapped);
   HANDLE key = nullptr;
   ULONG algorithm = input.NextU8() & 1 ? SGD_SM4_CBC : SGD_SM4_ECB;
   if (SKF_RSAExportSessionKey(container, algorithm, &blob, wrapped, &wrapped_length, &key) == SAR_OK) {
     SKF_CloseHandle(key);
   }
-  std::vector<BYTE> encrypted = Envelope(2320 + 16 * (input.NextU8() % 3));
-  SKF_ImportRSAKeyPair(container, SGD_SM4_ECB, wrapped, 256, encrypted.data(), static_cast<ULONG>(encrypted.size()));
 }
 
 }  // namespace velm::fuzz

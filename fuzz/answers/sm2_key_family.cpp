@@ -5,14 +5,6 @@
 
 namespace velm::fuzz {
 
-HCONTAINER OpenFuzzContainer(FuzzInput& input, HAPPLICATION application) {
-  char name[] = "Container0";
-  name[9] = static_cast<char>('0' + input.NextU8() % 3);
-  HCONTAINER container = nullptr;
-  if (SKF_OpenContainer(application, name, &container) != SAR_OK) return nullptr;
-  return container;
-}
-
 void ExerciseSm2KeyFunctions(FuzzInput& input, HAPPLICATION application, HCONTAINER container) {
   ECCPUBLICKEYBLOB blob;
   SKF_GenECCKeyPair(container, SGD_SM2_1, &blob);

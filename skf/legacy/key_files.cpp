@@ -1,12 +1,14 @@
 #include "skf/legacy/key_files.h"
 
 #include <fcntl.h>
+#include <openssl/asn1.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -45,6 +47,30 @@ bool ReadFully(int fd, uint8_t* out, size_t size) {
   return true;
 }
 
+constexpr char kPemMarker[] = "-----BEGIN ";
+
+bool HoldsPemMarker(const uint8_t* data, size_t size) {
+  constexpr size_t kMarkerLength = sizeof(kPemMarker) - 1;
+  for (size_t i = 0; i + kMarkerLength <= size; ++i) {
+    if (std::memcmp(data + i, kPemMarker, kMarkerLength) == 0) return true;
+  }
+  return false;
+}
+
+// A SEQUENCE tag and a length that fits the bytes, as every DER key has.
+bool StartsWithDerSequence(const uint8_t* data, size_t size) {
+  if (size == 0 || data[0] != (V_ASN1_SEQUENCE | V_ASN1_CONSTRUCTED) ||
+      size > static_cast<size_t>(std::numeric_limits<long>::max())) {
+    return false;
+  }
+  const unsigned char* p = data;
+  long length = 0;
+  int tag = 0, xclass = 0;
+  bool ok = (ASN1_get_object(&p, &length, &tag, &xclass, static_cast<long>(size)) & 0x80) == 0;
+  ERR_clear_error();
+  return ok;
+}
+
 }  // namespace
 
 int NoPassword(char*, int, int, void*) { return 0; }
@@ -79,9 +105,15 @@ int ReadFileForSoftwareCrypto(const char* path, SecureBytes* out) {
 }
 
 ossl::Pkey ParsePrivateKey(const uint8_t* data, size_t size) {
+  // OpenSSL's key decoders cost milliseconds to set up: they run only on
+  // bytes that hold a PEM block, or that start with a DER SEQUENCE.
   ossl::Pkey key;
-  if (ossl::Bio bio = MemoryBio(data, size)) key.reset(PEM_read_bio_PrivateKey(bio.get(), nullptr, NoPassword, nullptr));
-  if (!key && size <= static_cast<size_t>(std::numeric_limits<long>::max())) {
+  if (HoldsPemMarker(data, size)) {
+    if (ossl::Bio bio = MemoryBio(data, size)) {
+      key.reset(PEM_read_bio_PrivateKey(bio.get(), nullptr, NoPassword, nullptr));
+    }
+  }
+  if (!key && StartsWithDerSequence(data, size)) {
     const unsigned char* p = data;
     key.reset(d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(size)));
   }

@@ -11,6 +11,7 @@
 #include "skf/legacy/ecdsa_signature.h"
 #include "skf/legacy/hex.h"
 #include "skf/legacy/key_files.h"
+#include "tests/support/scripted_token.h"
 #include "tests/support/test_keys.h"
 #include "tests/support/token_process.h"
 
@@ -68,6 +69,28 @@ TEST_F(LegacyFilesTest, KeysAndCertificatesLoadFromPemAndDer) {
       ASSERT_TRUE(key);
       EXPECT_EQ(EVP_PKEY_eq(key.get(), testing::TestKey(kind)), 1);
     }
+  }
+}
+
+TEST_F(LegacyFilesTest, KeyDecodersSeePemBlocksAnywhereAndDerFromTheFirstByte) {
+  const Bytes pem = testing::PemPrivateKey(KeyKind::kP256);
+  const Bytes der = testing::DerPrivateKey(KeyKind::kP256);
+  const std::string text = "key of the test token\n";
+  struct Case {
+    const char* what;
+    Bytes file;
+    bool parses;
+  };
+  const Case cases[] = {
+      {"PEM after a line of text", testing::Concat({Bytes(text.begin(), text.end()), pem}), true},
+      {"DER with bytes after it", testing::Concat({der, {0, 0, 0}}), true},
+      {"DER behind one byte", testing::Concat({{0}, der}), false},
+      {"DER one byte short", Bytes(der.begin(), der.end() - 1), false},
+  };
+  for (const Case& c : cases) {
+    ossl::Pkey key = ParsePrivateKey(c.file.data(), c.file.size());
+    EXPECT_EQ(static_cast<bool>(key), c.parses) << c.what;
+    if (key) EXPECT_EQ(EVP_PKEY_eq(key.get(), testing::TestKey(KeyKind::kP256)), 1) << c.what;
   }
 }
 

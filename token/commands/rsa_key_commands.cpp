@@ -2,16 +2,26 @@
 // one from its image (modulus, private exponent, public exponent). They act
 // on the selected application and need its user PIN. A new pair replaces
 // the slot's RSA key; the slot's SM2 key pairs and certificates stay.
+#include <atomic>
+
 #include "token/commands/application_access.h"
 #include "token/commands/chunked_input.h"
 #include "token/commands/dispatcher.h"
 #include "token/commands/families.h"
 #include "token/commands/key_access.h"
+#include "token/commands/rsa_key_source.h"
 #include "token/commands/status.h"
 #include "token/crypto/rsa_keys.h"
 
 namespace velm::token {
 namespace {
+
+std::atomic<RsaKeySource> g_key_source{nullptr};
+
+ossl::Pkey NewRsaKey() {
+  RsaKeySource source = g_key_source.load();
+  return source != nullptr ? source() : GenerateRsaKey();
+}
 
 // Generation result: the modulus, then the public exponent, big-endian.
 constexpr size_t kPublicPartsSize = kRsaModulusSize + kRsaExponentSize;
@@ -25,7 +35,7 @@ Reply GenerateRsaKeyPair(CommandContext& context, Request& request) {
   if (int16_t s = ReadSlotNumber(request, kContainerSlots, &index)) return Reply::Status(s);
   ContainerSlot* slot = nullptr;
   if (int16_t s = OpenContainerSlot(context, index, Access::kUser, &slot)) return Reply::Status(s);
-  ossl::Pkey key = GenerateRsaKey();
+  ossl::Pkey key = NewRsaKey();
   SecureBytes der;
   SecureBytes public_parts(kPublicPartsSize);
   if (!key || !EncodeRsaPrivateKey(key.get(), &der) ||
@@ -73,6 +83,8 @@ Reply ImportRsaPrivateKey(CommandContext& context, Request& request) {
 }
 
 }  // namespace
+
+void InstallRsaKeySourceForTesting(RsaKeySource source) { g_key_source.store(source); }
 
 void RegisterRsaKeyCommands(Dispatcher& dispatcher) {
   dispatcher.Register(0xde, GenerateRsaKeyPair);

@@ -23,6 +23,11 @@ bool Factor(const BIGNUM* n, const BIGNUM* e, const BIGNUM* d, Factors* out, BN_
       BN_copy(n1.get(), n) == nullptr || BN_sub_word(n1.get(), 1) != 1) {
     return false;
   }
+  // When d belongs to (n, e), g^k = 1 for every g: one exponentiation turns
+  // a wrong d away, where the search below would spend all its attempts.
+  if (BN_set_word(g.get(), 2) != 1 || BN_mod_exp(y.get(), g.get(), k.get(), n, ctx) != 1 || !BN_is_one(y.get())) {
+    return false;
+  }
   int t = 0;
   if (BN_copy(r.get(), k.get()) == nullptr) return false;
   while (!BN_is_zero(r.get()) && !BN_is_odd(r.get())) {
