@@ -62,7 +62,9 @@ struct Handle {
   Kind kind;
   Expect expect = Is(SAR_INVALIDHANDLEERR);
 
-  std::vector<Probe> Probes() const { return {{"null handle", expect}, {"closed handle", expect}, {"wrong-kind handle", expect}}; }
+  std::vector<Probe> Probes() const {
+    return {{"null handle", expect}, {"closed handle", expect}, {"wrong-kind handle", expect}};
+  }
   HANDLE Make(Call& call, int probe) const {
     switch (probe) {
       case 0:
@@ -86,7 +88,8 @@ struct String {
 
   std::vector<Probe> Probes() const {
     std::vector<Probe> probes{{"null string", null_expect}};
-    for (const auto& b : bad) probes.push_back({"string of " + std::to_string(b.first.size()) + " characters", b.second});
+    for (const auto& b : bad)
+      probes.push_back({"string of " + std::to_string(b.first.size()) + " characters", b.second});
     return probes;
   }
   char* Make(Call& call, int probe) const {
@@ -150,11 +153,15 @@ struct Output {
   }
 };
 template <typename T>
-Output<T> Out(Expect null_expect) { return Output<T>{sizeof(T), null_expect}; }
+Output<T> Out(Expect null_expect) {
+  return Output<T>{sizeof(T), null_expect};
+}
 // The variable-length output buffer of a call, with room for size bytes.
 inline Output<> Buffer(size_t size, Expect null_expect) { return Output<>{size, null_expect, true}; }
 template <typename T>
-Output<T> BufferOf(size_t size, Expect null_expect) { return Output<T>{size, null_expect, true}; }
+Output<T> BufferOf(size_t size, Expect null_expect) {
+  return Output<T>{size, null_expect, true};
+}
 
 // The in/out length of the variable-length output: null is bad, and so is
 // each listed room smaller than needed.

@@ -27,8 +27,10 @@ std::string Hex(int64_t value, Codes codes) {
 }  // namespace
 
 std::string Judge(Codes codes, const Expect& expect, int64_t result) {
-  if (codes == Codes::kSkf) result = static_cast<uint32_t>(result);
-  else result = static_cast<int32_t>(result);
+  if (codes == Codes::kSkf)
+    result = static_cast<uint32_t>(result);
+  else
+    result = static_cast<int32_t>(result);
   bool defined = codes == Codes::kSkf ? IsSkfCode(result) : result <= 0;
   if (!defined) return "returned the undefined code " + Hex(result, codes);
   switch (expect.kind) {

@@ -50,7 +50,10 @@ class Call {
   // A guarded output region of size bytes.
   uint8_t* Guarded(size_t size, bool variable);
   // The room declared for the variable-length output.
-  void DeclareRoom(ULONG room) { room_ = room; has_room_ = true; }
+  void DeclareRoom(ULONG room) {
+    room_ = room;
+    has_room_ = true;
+  }
 
   // "" when every guard is intact, else which bytes were written.
   std::string GuardFaults() const;

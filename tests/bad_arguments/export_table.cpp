@@ -33,11 +33,19 @@ Handle Hmac() { return Handle{Kind::kHmac}; }
 Handle Agreement() { return Handle{Kind::kAgreement}; }
 
 template <typename T>
-Value<T> Fixed(T value) { return Value<T>{value}; }
+Value<T> Fixed(T value) {
+  return Value<T>{value};
+}
 
-String Port() { return String{[](World& w) { return w.port(); }, kNullPointer}; }
-String CertFile(Expect null_expect) { return String{[](World& w) { return w.cert_file(); }, null_expect}; }
-String KeyFile(Expect null_expect) { return String{[](World& w) { return w.key_file(); }, null_expect}; }
+String Port() {
+  return String{[](World& w) { return w.port(); }, kNullPointer};
+}
+String CertFile(Expect null_expect) {
+  return String{[](World& w) { return w.cert_file(); }, null_expect};
+}
+String KeyFile(Expect null_expect) {
+  return String{[](World& w) { return w.key_file(); }, null_expect};
+}
 Value<BYTE> Index() { return Fixed<BYTE>(5); }
 
 // A bytes variation that sets a 32-bit field.
@@ -46,15 +54,17 @@ std::function<void(Bytes&)> SetU32(size_t offset, ULONG value) {
 }
 
 Input<ECCPUBLICKEYBLOB> EccKey(Expect bad_bits, Expect null_expect = kParam) {
-  return Input<ECCPUBLICKEYBLOB>{[](World& w) { return BytesOf(w.sign_key()); }, null_expect,
-                                 {{"key BitLen 0", SetU32(0, 0), bad_bits},
-                                  {"key BitLen 0xFFFFFFFF", SetU32(0, kHuge), bad_bits}}};
+  return Input<ECCPUBLICKEYBLOB>{
+      [](World& w) { return BytesOf(w.sign_key()); },
+      null_expect,
+      {{"key BitLen 0", SetU32(0, 0), bad_bits}, {"key BitLen 0xFFFFFFFF", SetU32(0, kHuge), bad_bits}}};
 }
 
 Input<RSAPUBLICKEYBLOB> RsaKey(Expect bad_bits) {
-  return Input<RSAPUBLICKEYBLOB>{[](World& w) { return BytesOf(w.rsa_key()); }, kParam,
-                                 {{"key BitLen 0", SetU32(4, 0), bad_bits},
-                                  {"key BitLen 0xFFFFFFF8", SetU32(4, 0xFFFFFFF8u), bad_bits}}};
+  return Input<RSAPUBLICKEYBLOB>{
+      [](World& w) { return BytesOf(w.rsa_key()); },
+      kParam,
+      {{"key BitLen 0", SetU32(4, 0), bad_bits}, {"key BitLen 0xFFFFFFF8", SetU32(4, 0xFFFFFFF8u), bad_bits}}};
 }
 
 // An SM2 ciphertext blob with 16 Cipher bytes.
@@ -94,15 +104,17 @@ std::vector<std::pair<std::string, Expect>> BadNames(size_t limit) {
 
 std::vector<Entry> Devices() {
   return {
-      EXPORT(SKF_EnumDev, Fixed<BOOL>(TRUE), BufferOf<char>(4096, kOk), RoomPtr(4096, kParam, {{1, "room 1", kTooSmall}})),
-      EXPORT(SKF_ConnectDev, String{[](World& w) { return w.port(); }, kParam, {{"", kParam}}},
-             Out<DEVHANDLE>(kParam)),
+      EXPORT(SKF_EnumDev, Fixed<BOOL>(TRUE), BufferOf<char>(4096, kOk),
+             RoomPtr(4096, kParam, {{1, "room 1", kTooSmall}})),
+      EXPORT(SKF_ConnectDev, String{[](World& w) { return w.port(); }, kParam, {{"", kParam}}}, Out<DEVHANDLE>(kParam)),
       EXPORT(SKF_DisConnectDev, Dev()),
       EXPORT(SKF_GetDevState, String{[](World& w) { return w.port(); }, kParam}, Out<ULONG>(kParam)),
       EXPORT(SKF_GetDevInfo, Dev(), Out<DEVINFO>(kParam)),
       EXPORT(SKF_SetLabel, Dev(), Str("label", kParam, {{Chars(32), kParam}})),
       EXPORT(SKF_DevAuth, Dev(), In(16, kParam),
-             Length(16, {{0, "length 0", kParam}, {15, "length 15", kParam}, {17, "length 17", kParam},
+             Length(16, {{0, "length 0", kParam},
+                         {15, "length 15", kParam},
+                         {17, "length 17", kParam},
                          {kHuge, "length 0xFFFFFFFF", kParam}})),
       EXPORT(SKF_ChangeDevAuthKey, Dev(), In(16, kParam),
              Length(16, {{0, "length 0", kParam}, {17, "length 17", kParam}, {kHuge, "length 0xFFFFFFFF", kParam}})),
@@ -119,10 +131,13 @@ std::vector<Entry> Devices() {
 }
 
 std::vector<Entry> Legacy() {
-  Num data_length = Length(16, {{0, "length 0", kOutOfRange}, {15, "length 15", kOutOfRange},
-                                {32, "length 32", kOutOfRange}, {kHuge, "length 0xFFFFFFFF", kOutOfRange}});
-  Num read_length = Room(64, {{0, "length 0", kZeroLength}, {65536, "length 65536", AnyError()},
-                              {kHuge, "length 0xFFFFFFFF", AnyError()}});
+  Num data_length = Length(16, {{0, "length 0", kOutOfRange},
+                                {15, "length 15", kOutOfRange},
+                                {32, "length 32", kOutOfRange},
+                                {kHuge, "length 0xFFFFFFFF", kOutOfRange}});
+  Num read_length = Room(
+      64,
+      {{0, "length 0", kZeroLength}, {65536, "length 65536", AnyError()}, {kHuge, "length 0xFFFFFFFF", AnyError()}});
   return {
       EXPORT(FindPort, Fixed<int>(0), BufferOf<char>(VELMSKF_PORT_BUFFER_SIZE, kNullPointer)),
       EXPORT(ImportKey, Port(), Index(), Input<const BYTE>{[](World&) { return Bytes(16, 1); }, kNullPointer}),
@@ -147,11 +162,10 @@ std::vector<Entry> Legacy() {
       EXPORT(ReadCertificateBufEx, Port(), Index(), Buffer(VELMSKF_LEGACY_MAX_CERTIFICATE, kNullPointer)),
       EXPORT(ReadPublicKeyBuf, Port(), Index(), Buffer(64, kNullPointer), read_length),
       EXPORT(ReadCertificateFile, Port(), Index(), String{[](World& w) { return w.out_file(); }, kNullPointer}),
-      EXPORT(VelmSKF_ImportCertificateFile, App(),
-             Num{0, {{3, "slot 3", kParam}, {kHuge, "slot 0xFFFFFFFF", kParam}}}, CertFile(kParam)),
+      EXPORT(VelmSKF_ImportCertificateFile, App(), Num{0, {{3, "slot 3", kParam}, {kHuge, "slot 0xFFFFFFFF", kParam}}},
+             CertFile(kParam)),
       EXPORT(VelmSKF_ImportEccContainerFiles, App(),
-             Num{0, {{3, "slot 3", kParam}, {kHuge, "slot 0xFFFFFFFF", kParam}}}, CertFile(kParam),
-             KeyFile(kParam)),
+             Num{0, {{3, "slot 3", kParam}, {kHuge, "slot 0xFFFFFFFF", kParam}}}, CertFile(kParam), KeyFile(kParam)),
   };
 }
 
@@ -160,7 +174,8 @@ std::vector<Entry> SoftwareCrypto() {
     return Export(name, fn, Input<const BYTE>{[](World&) { return Bytes(16, 1); }, kNullPointer},
                   Input<const BYTE>{[](World&) { return Bytes(16, 2); }, AnyDefined()},
                   Input<const BYTE>{[](World&) { return Bytes(16, 3); }, kNullPointer},
-                  Length(16, {{0, "length 0", kZeroLength}, {0x80000000u, "length 2^31", kOutOfRange},
+                  Length(16, {{0, "length 0", kZeroLength},
+                              {0x80000000u, "length 2^31", kOutOfRange},
                               {kHuge, "length 0xFFFFFFFF", kOutOfRange}}),
                   Buffer(64, kNullPointer),
                   RoomPtr(64, kNullPointer, {{1, "room 1", kOutOfRange}, {15, "room 15", kOutOfRange}}));
@@ -185,7 +200,8 @@ std::vector<Entry> Digests() {
   return {
       EXPORT(SKF_DigestInit, Dev(), Num{SGD_SM3, {{SGD_SHA256, "algorithm SHA-256", kParam}}}, EccKey(kParam, kOk),
              In(16, kParam),
-             Length(16, {{0, "ID length 0", kParam}, {8192, "ID length 8192", kParam},
+             Length(16, {{0, "ID length 0", kParam},
+                         {8192, "ID length 8192", kParam},
                          {kHuge, "ID length 0xFFFFFFFF", kParam}}),
              Out<HANDLE>(kParam)),
       EXPORT(SKF_DigestUpdate, Hash(), In(32, kParam), data),
@@ -197,9 +213,12 @@ std::vector<Entry> Digests() {
 }
 
 std::vector<Entry> SessionKeys() {
-  Num block = Length(16, {{0, "length 0", kParam}, {15, "length 15", kParam}, {144, "length 144", kParam},
+  Num block = Length(16, {{0, "length 0", kParam},
+                          {15, "length 15", kParam},
+                          {144, "length 144", kParam},
                           {kHuge, "length 0xFFFFFFFF", kParam}});
-  Num update = Length(16, {{15, "length 15", kParam}, {kHuge, "length 0xFFFFFFFF", kParam},
+  Num update = Length(16, {{15, "length 15", kParam},
+                           {kHuge, "length 0xFFFFFFFF", kParam},
                            {0xFFFFFFF0u, "length 0xFFFFFFF0", AnyError()}});
   RoomPointer room = RoomPtr(128, kParam, {{1, "room 1", kTooSmall}, {0, "room 0", kTooSmall}});
   Value<BLOCKCIPHERPARAM> param{EcbParam(), {{EcbParam(1), "padding type 1", kParam}}};
@@ -234,7 +253,8 @@ std::vector<Entry> SessionKeys() {
 }
 
 std::vector<Entry> Applications() {
-  Num retries{3, {{0, "retry count 0", kParam}, {7, "retry count 7", kParam}, {kHuge, "retry count 0xFFFFFFFF", kParam}}};
+  Num retries{3,
+              {{0, "retry count 0", kParam}, {7, "retry count 7", kParam}, {kHuge, "retry count 0xFFFFFFFF", kParam}}};
   Num pin_type{USER_TYPE, {{2, "PIN type 2", Is(SAR_USER_TYPE_INVALID)}}};
   return {
       EXPORT(SKF_EnumApplication, Dev(), BufferOf<char>(512, kOk), RoomPtr(512, kParam, {{1, "room 1", kTooSmall}})),
@@ -264,8 +284,7 @@ std::vector<Entry> Files() {
       EXPORT(SKF_DeleteFile, App(), Str("absent", kParam, BadNames(31))),
       EXPORT(SKF_EnumFiles, App(), BufferOf<char>(512, kOk), RoomPtr(512, kParam, {{0, "room 0", AnyDefined()}})),
       EXPORT(SKF_GetFileInfo, App(), Str("file", kParam, BadNames(31)), Out<FILEATTRIBUTE>(kParam)),
-      EXPORT(SKF_ReadFile, App(), Str("file", kParam, BadNames(31)),
-             Num{0, {{kHuge, "offset 0xFFFFFFFF", AnyError()}}},
+      EXPORT(SKF_ReadFile, App(), Str("file", kParam, BadNames(31)), Num{0, {{kHuge, "offset 0xFFFFFFFF", AnyError()}}},
              Num{16, {{kHuge, "size 0xFFFFFFFF", kTooSmall}, {65, "size 65", kTooSmall}}}, Buffer(64, kParam),
              RoomPtr(64, kParam, {{15, "room 15", kTooSmall}})),
       EXPORT(SKF_WriteFile, App(), Str("file", kParam, BadNames(31)),
@@ -279,8 +298,8 @@ std::vector<Entry> Files() {
 }
 
 std::vector<Entry> Containers() {
-  std::vector<std::pair<std::string, Expect>> bad_names{{"", AnyError()}, {"Container3", AnyError()},
-                                                       {Chars(300), AnyError()}};
+  std::vector<std::pair<std::string, Expect>> bad_names{
+      {"", AnyError()}, {"Container3", AnyError()}, {Chars(300), AnyError()}};
   return {
       EXPORT(SKF_CreateContainer, App(), Str("Container1", kParam, bad_names), Out<HCONTAINER>(kParam)),
       EXPORT(SKF_OpenContainer, App(), Str("Container0", kParam, bad_names), Out<HCONTAINER>(kParam)),
@@ -291,28 +310,34 @@ std::vector<Entry> Containers() {
              Out<ECCPUBLICKEYBLOB>(kParam)),
       EXPORT(VelmSKF_GenerateSm2EncryptionKeyPair, Con(), Out<ECCPUBLICKEYBLOB>(kParam)),
       EXPORT(SKF_ImportECCKeyPair, Con(),
-             Input<ENVELOPEDKEYBLOB>{[](World&) { return Envelope(); }, kParam,
-                                     {{"version 2", SetU32(0, 2), kParam},
-                                      {"CipherLen 32", SetU32(offsetof(ENVELOPEDKEYBLOB, ECCCipherBlob) + kCipherLen, 32), kParam},
-                                      {"CipherLen 0xFFFFFFFF",
-                                       SetU32(offsetof(ENVELOPEDKEYBLOB, ECCCipherBlob) + kCipherLen, kHuge), kParam}}}),
+             Input<ENVELOPEDKEYBLOB>{
+                 [](World&) { return Envelope(); },
+                 kParam,
+                 {{"version 2", SetU32(0, 2), kParam},
+                  {"CipherLen 32", SetU32(offsetof(ENVELOPEDKEYBLOB, ECCCipherBlob) + kCipherLen, 32), kParam},
+                  {"CipherLen 0xFFFFFFFF", SetU32(offsetof(ENVELOPEDKEYBLOB, ECCCipherBlob) + kCipherLen, kHuge),
+                   kParam}}}),
       EXPORT(SKF_ExportPublicKey, Con(), Fixed<BOOL>(TRUE), Buffer(sizeof(ECCPUBLICKEYBLOB), kOk),
              RoomPtr(sizeof(ECCPUBLICKEYBLOB), kParam, {{131, "room 131", kTooSmall}, {0, "room 0", kTooSmall}})),
-      EXPORT(VelmSKF_GenerateSm2Container, App(),
-             Num{1, {{3, "slot 3", kParam}, {kHuge, "slot 0xFFFFFFFF", kParam}}}, Output<>{64, kParam}),
+      EXPORT(VelmSKF_GenerateSm2Container, App(), Num{1, {{3, "slot 3", kParam}, {kHuge, "slot 0xFFFFFFFF", kParam}}},
+             Output<>{64, kParam}),
       EXPORT(SKF_GenRSAKeyPair, Con(),
              Num{2048, {{1024, "1024 bits", kParam}, {0, "0 bits", kParam}, {kHuge, "0xFFFFFFFF bits", kParam}}},
              Out<RSAPUBLICKEYBLOB>(kParam)),
       EXPORT(SKF_ImportRSAKeyPair, Con(), Num{SGD_SM4_ECB, {{SGD_SM4_CBC, "algorithm SM4-CBC", kParam}}},
              In(256, kParam),
-             Length(256, {{0, "wrapped length 0", kParam}, {255, "wrapped length 255", kParam},
+             Length(256, {{0, "wrapped length 0", kParam},
+                          {255, "wrapped length 255", kParam},
                           {kHuge, "wrapped length 0xFFFFFFFF", kParam}}),
              In(2320, kParam),
-             Length(2320, {{0, "data length 0", kParam}, {2304, "data length 2304", kParam},
-                           {2321, "data length 2321", kParam}, {kHuge, "data length 0xFFFFFFFF", kParam},
+             Length(2320, {{0, "data length 0", kParam},
+                           {2304, "data length 2304", kParam},
+                           {2321, "data length 2321", kParam},
+                           {kHuge, "data length 0xFFFFFFFF", kParam},
                            {0xFFFFFFF0u, "data length 0xFFFFFFF0", AnyError()}})),
-      EXPORT(SKF_ImportCertificate, Con(), Fixed<BOOL>(FALSE), In(64, kParam),
-             Length(64, {{0, "length 0", kParam}, {2049, "length 2049", kParam}, {kHuge, "length 0xFFFFFFFF", kParam}})),
+      EXPORT(
+          SKF_ImportCertificate, Con(), Fixed<BOOL>(FALSE), In(64, kParam),
+          Length(64, {{0, "length 0", kParam}, {2049, "length 2049", kParam}, {kHuge, "length 0xFFFFFFFF", kParam}})),
       EXPORT(SKF_ExportCertificate, Con(), Fixed<BOOL>(TRUE), Buffer(4096, kOk),
              RoomPtr(4096, kParam, {{1, "room 1", kTooSmall}, {0, "room 0", kTooSmall}})),
       EXPORT(SKF_GetContainerType, Con(), Out<ULONG>(kParam)),
@@ -320,33 +345,41 @@ std::vector<Entry> Containers() {
 }
 
 std::vector<Entry> Sm2Operations() {
-  Input<ECCCIPHERBLOB> cipher{[](World&) { return CipherBlob(); }, kParam,
+  Input<ECCCIPHERBLOB> cipher{[](World&) { return CipherBlob(); },
+                              kParam,
                               {{"CipherLen 0", SetU32(kCipherLen, 0), kDataLen},
                                {"CipherLen 129", SetU32(kCipherLen, 129), kDataLen},
                                {"CipherLen 0xFFFFFFFF", SetU32(kCipherLen, kHuge), kDataLen}}};
   Output<ECCCIPHERBLOB> cipher_out{offsetof(ECCCIPHERBLOB, Cipher) + 16, kParam};
-  Num algorithm{SGD_SM4_ECB, {{SGD_SM1_ECB, "algorithm SM1", kNotSupported}, {kHuge, "algorithm 0xFFFFFFFF", kNotSupported}}};
-  Num id_length = Length(16, {{0, "ID length 0", kDataLen}, {33, "ID length 33", kDataLen},
-                              {kHuge, "ID length 0xFFFFFFFF", kDataLen}});
+  Num algorithm{SGD_SM4_ECB,
+                {{SGD_SM1_ECB, "algorithm SM1", kNotSupported}, {kHuge, "algorithm 0xFFFFFFFF", kNotSupported}}};
+  Num id_length = Length(
+      16, {{0, "ID length 0", kDataLen}, {33, "ID length 33", kDataLen}, {kHuge, "ID length 0xFFFFFFFF", kDataLen}});
   return {
       EXPORT(SKF_ECCSignData, Con(), In(32, kParam),
-             Length(32, {{0, "length 0", kParam}, {31, "length 31", kParam}, {33, "length 33", kParam},
+             Length(32, {{0, "length 0", kParam},
+                         {31, "length 31", kParam},
+                         {33, "length 33", kParam},
                          {kHuge, "length 0xFFFFFFFF", kParam}}),
              Out<ECCSIGNATUREBLOB>(kParam)),
       EXPORT(SKF_ECCVerify, Dev(), EccKey(kDataLen), In(32, kParam),
              Length(32, {{31, "length 31", kDataLen}, {kHuge, "length 0xFFFFFFFF", kDataLen}}),
              Input<ECCSIGNATUREBLOB>{[](World&) { return Bytes(sizeof(ECCSIGNATUREBLOB), 1); }, kParam}),
       EXPORT(SKF_ExtECCEncrypt, Dev(), EccKey(kDataLen), In(16, kParam),
-             Length(16, {{0, "length 0", kDataLen}, {129, "length 129", kDataLen}, {kHuge, "length 0xFFFFFFFF", kDataLen}}),
+             Length(16,
+                    {{0, "length 0", kDataLen}, {129, "length 129", kDataLen}, {kHuge, "length 0xFFFFFFFF", kDataLen}}),
              cipher_out),
       EXPORT(SKF_ECCDecrypt, Con(), cipher, Buffer(16, kOk), RoomPtr(16, kParam, {{15, "room 15", kTooSmall}})),
       EXPORT(SKF_ECCExportSessionKey, Con(), algorithm, EccKey(AnyError()), cipher_out, Out<HANDLE>(kParam)),
-      EXPORT(SKF_ImportSessionKey, Con(), algorithm, Input<>{[](World&) { return CipherBlob(); }, kParam,
-                                                            {{"CipherLen 32", SetU32(kCipherLen, 32), kDataLen},
-                                                             {"CipherLen 0xFFFFFFFF", SetU32(kCipherLen, kHuge), kDataLen}}},
-             Length(180, {{0, "length 0", kDataLen}, {179, "length 179", kDataLen},
-                          {kHuge, "length 0xFFFFFFFF", AnyError()}}),
-             Out<HANDLE>(kParam)),
+      EXPORT(
+          SKF_ImportSessionKey, Con(), algorithm,
+          Input<>{[](World&) { return CipherBlob(); },
+                  kParam,
+                  {{"CipherLen 32", SetU32(kCipherLen, 32), kDataLen},
+                   {"CipherLen 0xFFFFFFFF", SetU32(kCipherLen, kHuge), kDataLen}}},
+          Length(180,
+                 {{0, "length 0", kDataLen}, {179, "length 179", kDataLen}, {kHuge, "length 0xFFFFFFFF", AnyError()}}),
+          Out<HANDLE>(kParam)),
       EXPORT(SKF_GenerateAgreementDataWithECC, Con(), algorithm, Out<ECCPUBLICKEYBLOB>(kParam), In(16, kParam),
              id_length, Out<HANDLE>(kParam)),
       EXPORT(SKF_GenerateAgreementDataAndKeyWithECC, Con(), algorithm, EccKey(kParam), EccKey(kParam),
@@ -359,14 +392,17 @@ std::vector<Entry> Sm2Operations() {
 std::vector<Entry> RsaOperations() {
   return {
       EXPORT(SKF_RSASignData, Con(), In(32, kParam),
-             Length(32, {{0, "length 0", kDataLen}, {246, "length 246", kDataLen}, {kHuge, "length 0xFFFFFFFF", kDataLen}}),
+             Length(32,
+                    {{0, "length 0", kDataLen}, {246, "length 246", kDataLen}, {kHuge, "length 0xFFFFFFFF", kDataLen}}),
              Buffer(256, kOk), RoomPtr(256, kParam, {{255, "room 255", kTooSmall}, {0, "room 0", kTooSmall}})),
       EXPORT(SKF_RSAVerify, Dev(), RsaKey(kDataLen), In(32, kParam),
-             Length(32, {{0, "length 0", kDataLen}, {246, "length 246", kDataLen}, {kHuge, "length 0xFFFFFFFF", kDataLen}}),
+             Length(32,
+                    {{0, "length 0", kDataLen}, {246, "length 246", kDataLen}, {kHuge, "length 0xFFFFFFFF", kDataLen}}),
              In(256, kParam),
              Length(256, {{255, "signature length 255", kDataLen}, {kHuge, "signature length 0xFFFFFFFF", kDataLen}})),
       EXPORT(SKF_ExtRSAPubKeyOperation, Dev(), RsaKey(kDataLen), In(256, kParam),
-             Length(256, {{255, "length 255", kDataLen}, {0, "length 0", kDataLen}, {kHuge, "length 0xFFFFFFFF", kDataLen}}),
+             Length(256,
+                    {{255, "length 255", kDataLen}, {0, "length 0", kDataLen}, {kHuge, "length 0xFFFFFFFF", kDataLen}}),
              Buffer(256, kOk), RoomPtr(256, kParam, {{255, "room 255", kTooSmall}})),
       EXPORT(SKF_RSAExportSessionKey, Con(), Num{SGD_SM4_ECB, {{SGD_SM1_ECB, "algorithm SM1", kParam}}},
              RsaKey(AnyError()), Buffer(256, kOk), RoomPtr(256, kParam, {{255, "room 255", kTooSmall}}),

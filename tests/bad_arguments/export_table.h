@@ -43,10 +43,9 @@ void AddCases(Entry& entry, R (*fn)(P...), const Args& args, std::index_sequence
   auto add = [&](size_t index, const std::vector<Probe>& probes) {
     for (size_t k = 0; k < probes.size(); ++k) {
       int probe = static_cast<int>(k);
-      entry.cases.push_back({"argument " + std::to_string(index + 1) + ", " + probes[k].label, probes[k].expect,
-                             [fn, args, index, probe, seq](Call& call) {
-                               return Invoke(fn, args, call, index, probe, seq);
-                             }});
+      entry.cases.push_back(
+          {"argument " + std::to_string(index + 1) + ", " + probes[k].label, probes[k].expect,
+           [fn, args, index, probe, seq](Call& call) { return Invoke(fn, args, call, index, probe, seq); }});
     }
   };
   (void)add;  // unused by exports without arguments

@@ -9,8 +9,8 @@ namespace {
 
 char* S(const char* text) { return const_cast<char*>(text); }
 
-const Kind kAllKinds[] = {Kind::kDevice, Kind::kApplication, Kind::kContainer, Kind::kHash, Kind::kKey,
-                          Kind::kDecryptKey, Kind::kMac, Kind::kHmacKey, Kind::kHmac, Kind::kAgreement};
+const Kind kAllKinds[] = {Kind::kDevice,     Kind::kApplication, Kind::kContainer, Kind::kHash, Kind::kKey,
+                          Kind::kDecryptKey, Kind::kMac,         Kind::kHmacKey,   Kind::kHmac, Kind::kAgreement};
 
 BLOCKCIPHERPARAM EcbParam() {
   BLOCKCIPHERPARAM param;
