@@ -133,6 +133,9 @@ ULONG DEVAPI SKF_WriteFile(HAPPLICATION hApplication, LPSTR szFileName, ULONG ul
                            ULONG ulSize) {
   return FileCall(hApplication, szFileName, [&](const NamedFile& file) -> ULONG {
     if (pbData == nullptr && ulSize > 0) return SAR_INVALIDPARAMERR;
+    // No file holds more than kMaxFileSize bytes: a larger range is refused
+    // before any of the caller's bytes are read, and offsets cannot wrap.
+    if (ulSize > velm::skf::kMaxFileSize || ulOffset > velm::skf::kMaxFileSize - ulSize) return SAR_INVALIDPARAMERR;
     return velm::link::WriteInChunks(file.path(), 0xce, ulSize, velm::skf::kWriteChunk,
                                      [&](CommandFrame& frame, uint32_t offset, uint32_t chunk) {
                                        file.AppendTo(frame)
