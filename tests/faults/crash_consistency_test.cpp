@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <set>
@@ -189,7 +190,8 @@ class CrashConsistencyTest : public ::testing::Test {
       TokenAnswer file = Send({0xcb, slot}, 35);
       ASSERT_EQ(file.status(), 0);
       if (file.bytes[2] == 0) continue;
-      std::string name(reinterpret_cast<const char*>(&file.bytes[3]));
+      const char* field = reinterpret_cast<const char*>(&file.bytes[3]);
+      std::string name(field, strnlen(field, 32));
       if (name == kJournal) {
         journal_found = true;
       } else {
