@@ -90,7 +90,9 @@ TEST_F(LegacyFilesTest, KeyDecodersSeePemBlocksAnywhereAndDerFromTheFirstByte) {
   for (const Case& c : cases) {
     ossl::Pkey key = ParsePrivateKey(c.file.data(), c.file.size());
     EXPECT_EQ(static_cast<bool>(key), c.parses) << c.what;
-    if (key) EXPECT_EQ(EVP_PKEY_eq(key.get(), testing::TestKey(KeyKind::kP256)), 1) << c.what;
+    if (key) {
+      EXPECT_EQ(EVP_PKEY_eq(key.get(), testing::TestKey(KeyKind::kP256)), 1) << c.what;
+    }
   }
 }
 
