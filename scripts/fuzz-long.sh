@@ -2,12 +2,13 @@
 # Runs fuzz targets long under AddressSanitizer and UndefinedBehaviorSanitizer
 # and reports, per target, the executions, their rate and any findings.
 #
-#   fuzz-long.sh [-b BUILD_DIR] [-r RUNS] [-j JOBS] [TARGET...]
+#   fuzz-long.sh [-b BUILD_DIR] [-r RUNS] [-t SECONDS] [-j JOBS] [TARGET...]
 #
 # BUILD_DIR is a clang build made with -DVELM_SANITIZE=ON -DVELM_FUZZ=ON
 # (default build-asan). RUNS is the number of inputs per target (default
-# 10000000). JOBS targets run at the same time (default 1). Without TARGET
-# names every target of fuzz/corpus runs.
+# 10000000); SECONDS, when given, ends each target's run after that time
+# even if it has not reached RUNS. JOBS targets run at the same time
+# (default 1). Without TARGET names every target of fuzz/corpus runs.
 #
 # Each target runs on a copy of its binary and a working corpus (its seeds,
 # and what earlier runs found) under BUILD_DIR/fuzz-long/TARGET/, so that
@@ -18,13 +19,15 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=build-asan
 runs=10000000
+seconds_limit=0
 jobs=1
-while getopts "b:r:j:" option; do
+while getopts "b:r:t:j:" option; do
   case $option in
     b) build=$OPTARG ;;
     r) runs=$OPTARG ;;
+    t) seconds_limit=$OPTARG ;;
     j) jobs=$OPTARG ;;
-    *) sed -n '2,15p' "$0"; exit 2 ;;
+    *) sed -n '2,17p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -43,7 +46,7 @@ run_target() {
   cp "$top/fuzz/corpus/$name"/* "$dir/corpus/"
   local start=$SECONDS status=0
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "$dir/$name" -runs="$runs" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
+    "$dir/$name" -runs="$runs" -max_total_time="$seconds_limit" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
     -artifact_prefix="$dir/artifacts/" "$dir/corpus" > "$dir/log" 2>&1 || status=$?
   local seconds=$((SECONDS - start))
   local executions
@@ -63,7 +66,7 @@ run_target() {
   fi
 }
 
-echo "== fuzzing ${targets[*]}: $runs runs each, $jobs at a time, logs in $build/fuzz-long/"
+echo "== fuzzing ${targets[*]}: $runs runs each (time limit: ${seconds_limit}s, 0 for none), $jobs at a time, logs in $build/fuzz-long/"
 running=0
 for name in "${targets[@]}"; do
   if [ ! -x "$build/fuzz/$name" ]; then
